@@ -1,13 +1,13 @@
 // gridsnip.h: every public header of the gridsnip grid library.
 #pragma once
 
-#include "files/TARCGISFileTools.h"
-#include "grid/TAxis.h"
-#include "grid/TAxisTools.h"
-#include "grid/TGridError.h"
-#include "grid/TMap.h"
-#include "grid/TMapPoint.h"
-#include "grid/TPoint.h"
-#include "tools/TMapTools.h"
-#include "tools/TPointTools.h"
-#include "tools/TVectorTools.h"
+#include <gridsnip/files/TARCGISFileTools.h>
+#include <gridsnip/grid/TAxis.h>
+#include <gridsnip/grid/TAxisTools.h>
+#include <gridsnip/grid/TGridError.h>
+#include <gridsnip/grid/TMap.h>
+#include <gridsnip/grid/TMapPoint.h>
+#include <gridsnip/grid/TPoint.h>
+#include <gridsnip/tools/TMapTools.h>
+#include <gridsnip/tools/TPointTools.h>
+#include <gridsnip/tools/TVectorTools.h>
