@@ -58,9 +58,61 @@ TEST(TVectorTools, SeriesAccumulateByAddition) {
         EXPECT_EQ(MessageOf([&] { TVectorTools::VectorSeries(0, 1, step); }),
                   "Step must be greater than 0 in TVectorTools::VectorSeries");
     }
-    // Series that could never be held, or never end, fail at once.
-    EXPECT_THROW(TVectorTools::VectorSeries(0, 1e300, 1), std::bad_alloc);
-    EXPECT_THROW(TVectorTools::VectorSeries(1e20, 2e20, 1), std::bad_alloc);
+}
+
+// A step lost in rounding is the caller's range, not a memory failure: the
+// series would never end. It used to be reported as std::bad_alloc.
+TEST(TVectorTools, VectorSeriesRefusesAStepLostInRounding) {
+    const double p53 = 9007199254740992.0;  // 2^53: above it the gap is 2
+    const double inf = std::numeric_limits<double>::infinity();
+    const double u = std::numeric_limits<double>::epsilon();  // the gap above 1
+    struct Case {
+        double start, end, step;
+        bool stalls;
+    } cases[] = {
+        {1e20, 2e20, 1, true},          // lost at the start
+        {0, 1e300, 1, true},            // lost on the way, long before the end
+        {p53 - 4, p53, 1, true},        // reaches 2^53, where 1 is half the gap
+        {p53 + 2, p53 + 6, 1, true},    // odd last bit: one step, then stuck
+        {-p53 - 8, -p53 - 4, 1, true},  // negative values: the gap shrinks upward
+        {p53 + 2, p53 + 2, 1, false},   // one value; the step is never added twice
+        {p53 - 4, p53 - 1, 1, false},   // ends below 2^53
+        {p53, p53 + 8, 2, false},       // a whole gap is never lost
+        {0, inf, 1e300, true},          // the values reach infinity and stay there
+        {-inf, 0, 1, true},
+        {1, 2, 1e-17, true},              // below half the gap at 1
+        {1, 1 + 4 * u, u / 2, true},      // half the gap, at an even value
+        {1 + u, 1 + u, u / 2, false},     // odd: one step up, past the end
+        {1, 1 + 4 * u, 0.55 * u, false},  // just above half the gap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " " << c.end << " " << c.step);
+        if (c.stalls) {
+            EXPECT_EQ(MessageOf([&] { TVectorTools::VectorSeries(c.start, c.end, c.step); }),
+                      "Step is too small for the range in TVectorTools::VectorSeries");
+        } else {
+            // Short series: the values are those of the plain loop.
+            std::vector<double> expected;
+            for (double v = c.start; v <= c.end; v += c.step)
+                expected.push_back(v);
+            EXPECT_EQ(TVectorTools::VectorSeries(c.start, c.end, c.step), expected);
+        }
+    }
+}
+
+// A series that ends but is too long for memory fails at once with the
+// standard allocation failure. The sanitizers' allocator ends the process on
+// such a request instead of failing it, so this runs only without them.
+TEST(TVectorTools, VectorSeriesTooLongToHoldIsAnAllocationFailure) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer aborts on an impossible allocation";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer aborts on an impossible allocation";
+#endif
+#endif
+    // 2^52 + 1 values (36 PB); 1 is never lost below 2^53.
+    EXPECT_THROW(TVectorTools::VectorSeries(0, 4503599627370496.0, 1), std::bad_alloc);
 }
 
 TEST(TVectorTools, Membership) {
