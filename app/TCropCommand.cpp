@@ -32,7 +32,7 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
         }
         TInput& input = file ? *file : standardInput;
         if (arguments == 6) {
-            TOutputFile output(argv[6]);
+            TOutputFile output(argv[6], file.get());
             TCropEngine::Crop(input, output, nwX, nwY, seX, seY, options);
         } else {
             TCropEngine::Crop(input, standardOutput, nwX, nwY, seX, seY, options);
@@ -42,8 +42,10 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
         err << error.what() << std::endl;
     } catch (const std::bad_alloc&) {
         err << "Not enough memory to crop this grid" << std::endl;
-    } catch (const std::length_error&) {
-        err << "Not enough memory to crop this grid" << std::endl;
+    } catch (const std::exception& error) {
+        err << error.what() << std::endl;
+    } catch (...) {
+        err << "Unexpected internal error" << std::endl;
     }
     return 1;
 }

@@ -49,6 +49,17 @@ static_assert(TTokenText::kRoom + 1 <= TBlockWriter::kSlack, "a value fits a blo
     throw TGridError(TEdgeRule::kOutOfRange);
 }
 
+// A window of a grid whose edges overflow would be written with corners no
+// reader can read back ("xllcorner inf"): such a grid is refused at its header.
+void RequireFiniteEdges(const THeader& header) {
+    if (!TEdgeRule::AllFinite(header.MbrDblXCorner, header.MbrDblCellSize, header.MbrLngColumns) ||
+        !TEdgeRule::AllFinite(header.MbrDblYCorner, header.MbrDblCellSize, header.MbrLngRows)) {
+        throw TGridError(
+            "File format error: the grid's cell edges are not all finite numbers in "
+            "TCropEngine::Crop");
+    }
+}
+
 // A place in the body: a byte offset between tokens, and the number of tokens
 // before it.
 struct TNote {
@@ -64,6 +75,7 @@ struct TChunk {
     std::string MbrStrBad;           // the bad token, at most 32 bytes of it
     std::vector<TNote> MbrVecNotes;  // cells counted from the chunk's start
     std::exception_ptr MbrError;
+    bool MbrBoolUnchecked = false;  // a worker's buffers could not be had
 };
 
 // How the walks below meet a missing or bad token: a checked walk (a stream,
@@ -192,8 +204,9 @@ TTokenReader::TFill RangeFill(const TInput& input, std::uint64_t from, std::uint
 }
 
 // Phase 1 for one chunk: counts and checks its tokens up to the first bad
-// one, with a note every `spacing` bytes.
-void CheckChunk(const TInput& input, TChunk& chunk, std::uint64_t spacing) {
+// one, with a note every `spacing` bytes. A worker (`worker` true) whose
+// buffers cannot be had leaves its chunk unchecked for the main thread.
+void CheckChunk(const TInput& input, TChunk& chunk, std::uint64_t spacing, bool worker) {
     try {
         TTokenReader reader(RangeFill(input, chunk.MbrSizeFrom, chunk.MbrSizeTo, kBlock), kBlock);
         std::uint64_t noted = 0;
@@ -220,6 +233,15 @@ void CheckChunk(const TInput& input, TChunk& chunk, std::uint64_t spacing) {
             }
             ++chunk.MbrLngTokens;
         }
+    } catch (const std::bad_alloc&) {
+        if (!worker) {
+            throw;
+        }
+        TChunk unchecked;
+        unchecked.MbrSizeFrom = chunk.MbrSizeFrom;
+        unchecked.MbrSizeTo = chunk.MbrSizeTo;
+        unchecked.MbrBoolUnchecked = true;
+        chunk = std::move(unchecked);
     } catch (...) {
         chunk.MbrError = std::current_exception();
     }
@@ -251,15 +273,26 @@ std::vector<TNote> CheckBody(const TInput& input, std::uint64_t body, const THea
         std::vector<std::jthread> workers;
         std::uint64_t started = 1;
         try {
+            workers.reserve(parts - 1);
             for (; started < parts; ++started) {
-                workers.emplace_back([&, started] { CheckChunk(input, chunks[started], spacing); });
+                workers.emplace_back(
+                    [&, started] { CheckChunk(input, chunks[started], spacing, true); });
             }
         } catch (const std::system_error&) {
             // No more threads to be had: the rest is checked here.
+        } catch (const std::bad_alloc&) {
         }
-        CheckChunk(input, chunks[0], spacing);
+        CheckChunk(input, chunks[0], spacing, false);
         for (std::uint64_t k = started; k < parts; ++k) {
-            CheckChunk(input, chunks[k], spacing);
+            CheckChunk(input, chunks[k], spacing, false);
+        }
+    }
+    // What a worker could not check for want of memory is checked here, with
+    // the main thread's buffers: only when they cannot be had is memory short.
+    for (TChunk& chunk : chunks) {
+        if (chunk.MbrBoolUnchecked) {
+            chunk.MbrBoolUnchecked = false;
+            CheckChunk(input, chunk, spacing, false);
         }
     }
     // The error a reader meets first: chunk by chunk in file order.
@@ -335,11 +368,15 @@ void CropPositional(TInput& input, TOutput& output, std::uint64_t body, const TH
     if (options.MbrBetweenPhases) {
         options.MbrBetweenPhases();
     }
+    // Phase 2 trusts what phase 1 checked: the file must still be the one
+    // checked, now and once its last byte has been read.
+    input.CheckUnchanged();
     TBlockWriter writer;
     writer.Send(output);
     const std::string head = window.HeaderText();
     writer.Put(head.data(), head.size());
     WriteRows(input, notes, header, window, writer);
+    input.CheckUnchanged();
     writer.Finish();
 }
 
@@ -408,6 +445,7 @@ void TCropEngine::Crop(TInput& input, TOutput& output, double x1, double y1, dou
     const double corners[4] = {x1, y1, x2, y2};
     TInputStreamBuf buffer(input);
     const THeader header = ReadHeader(buffer);
+    RequireFiniteEdges(header);
     if (input.Positional()) {
         CropPositional(input, output, buffer.Taken(), header, corners, options);
     } else {

@@ -23,6 +23,12 @@ class TInput {
     // May be called from several threads at once.
     virtual std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const = 0;
 
+    // Throws the read message when a positional input is no longer the file
+    // that was opened: another file under it, another size, or another
+    // modification or change time. A stream is read once and never found
+    // changed.
+    virtual void CheckUnchanged() const = 0;
+
     // Throws the read message, for an input found changed while it is read.
     [[noreturn]] virtual void FailRead() const = 0;
 };

@@ -44,9 +44,38 @@ void TInputFile::Describe() {
     if (at < 0 || at > status.st_size) {
         return;
     }
+    if (!State(MbrOpened)) {
+        return;
+    }
     MbrBoolPositional = true;
     MbrSizeBase = static_cast<std::uint64_t>(at);
-    MbrSizeSize = static_cast<std::uint64_t>(status.st_size - at);
+    MbrSizeSize = MbrOpened.MbrSizeBytes - MbrSizeBase;
+}
+
+bool TInputFile::State(TState& state) const {
+    struct stat status {};
+    if (fstat(MbrIntFd, &status) != 0) {
+        return false;
+    }
+    state.MbrSizeDevice = static_cast<std::uint64_t>(status.st_dev);
+    state.MbrSizeInode = static_cast<std::uint64_t>(status.st_ino);
+    state.MbrSizeBytes = static_cast<std::uint64_t>(status.st_size);
+    state.MbrLngModified[0] = status.st_mtim.tv_sec;
+    state.MbrLngModified[1] = status.st_mtim.tv_nsec;
+    state.MbrLngChanged[0] = status.st_ctim.tv_sec;
+    state.MbrLngChanged[1] = status.st_ctim.tv_nsec;
+    return true;
+}
+
+void TInputFile::CheckUnchanged() const {
+    // A write in place (cp over the file, dd conv=notrunc) moves both times,
+    // a cut or an append the size as well, through any of the file's names. A
+    // file renamed over the name is another inode, which the descriptor does
+    // not follow: it goes on reading the file that was checked.
+    TState now;
+    if (MbrBoolPositional && (!State(now) || !(now == MbrOpened))) {
+        FailRead();
+    }
 }
 
 std::size_t TInputFile::Read(char* to, std::size_t size) {

@@ -26,9 +26,24 @@ class TInputFile : public TInput {
     bool Positional() const override { return MbrBoolPositional; }
     std::uint64_t Size() const override { return MbrSizeSize; }
     std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override;
+    // Compares the file's identity (device and inode), size, and modification
+    // and change times, to the nanosecond, with what they were when it was
+    // opened.
+    void CheckUnchanged() const override;
     [[noreturn]] void FailRead() const override;
 
+    // The descriptor read from, so that an output can refuse to be the input.
+    int Descriptor() const { return MbrIntFd; }
+
   private:
+    // What CheckUnchanged compares.
+    struct TState {
+        std::uint64_t MbrSizeDevice = 0, MbrSizeInode = 0, MbrSizeBytes = 0;
+        std::int64_t MbrLngModified[2] = {0, 0}, MbrLngChanged[2] = {0, 0};
+        bool operator==(const TState&) const = default;
+    };
+    // The state now; false when it cannot be had.
+    bool State(TState& state) const;
     void Describe();
 
     int MbrIntFd;
@@ -37,4 +52,5 @@ class TInputFile : public TInput {
     bool MbrBoolPositional = false;
     std::uint64_t MbrSizeBase = 0;  // where standard input stood when it was taken over
     std::uint64_t MbrSizeSize = 0;
+    TState MbrOpened;  // of a positional input, when it was opened
 };

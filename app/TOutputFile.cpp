@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <gridsnip/grid/TGridError.h>
+#include "app/TStandardStreams.h"
 
 namespace {
 
@@ -24,30 +26,17 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The end of a chain of symbolic links, followed by hand (realpath refuses a
-// link whose file does not exist yet), and what the chain passed through.
+// link whose file does not exist yet). Only a path the kernel has just
+// followed itself is followed here: Open checks that first.
 struct TLinkChain {
     std::string MbrStrEnd;
-    bool MbrBoolLoop = false;     // more than 40 links, as the system counts
-    bool MbrBoolProcess = false;  // a step under /proc or /sys: /dev/stdout and the like
+    bool MbrBoolLoop = false;  // more than 40 links, as the system counts
 };
-
-// Whether `path` lies under /proc or /sys once its folder is resolved
-// (/dev/stdout leads to /proc/self/fd/1, /dev/fd/1 into /proc/<pid>/fd). Such
-// files are the kernel's or descriptors of this process, never replaced.
-bool UnderProcess(const std::string& path) {
-    std::vector<char> folder(PATH_MAX + 1);
-    const std::string given = FolderOf(path).empty() ? std::string(".") : FolderOf(path);
-    const std::string resolved = realpath(given.c_str(), folder.data()) != nullptr
-                                     ? std::string(folder.data()) + "/"
-                                     : given;
-    return resolved.rfind("/proc/", 0) == 0 || resolved.rfind("/sys/", 0) == 0;
-}
 
 TLinkChain FollowLinks(std::string path) {
     TLinkChain chain;
     std::vector<char> text(PATH_MAX + 1);
     for (int links = 0;; ++links) {
-        chain.MbrBoolProcess = chain.MbrBoolProcess || UnderProcess(path);
         struct stat status {};
         if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             break;
@@ -67,10 +56,24 @@ TLinkChain FollowLinks(std::string path) {
     return chain;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether descriptor `fd` is open on the file `status` describes.
+bool OpenOn(int fd, const struct stat& status) {
+    struct stat other {};
+    return fd >= 0 && fstat(fd, &other) == 0 && SameFile(other, status);
+}
+
 // The temporary file of a run, for the signal handler below: a run stopped by
-// SIGINT, SIGTERM or SIGHUP removes it before it ends as the signal would.
+// a signal whose default ends the process removes it before it ends as the
+// signal would.
 char gTemporary[PATH_MAX + 32];
 volatile std::sig_atomic_t gHasTemporary = 0;
+
+constexpr int kStoppingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                                    SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
 
 extern "C" void RemoveTemporaryAndStop(int signal) {
     if (gHasTemporary != 0) {
@@ -81,7 +84,7 @@ extern "C" void RemoveTemporaryAndStop(int signal) {
 }
 
 void RemoveTemporaryOnSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : kStoppingSignals) {
         struct sigaction current {};
         // A signal the caller ignores (nohup) stays ignored.
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
@@ -89,6 +92,26 @@ void RemoveTemporaryOnSignals() {
         }
     }
 }
+
+// Holds the stopping signals back while the temporary file's name is being
+// made, so that the handler never sees half a name.
+class TSignalsHeld {
+  public:
+    TSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : kStoppingSignals) {
+            sigaddset(&held, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &held, &MbrBefore);
+    }
+    ~TSignalsHeld() { pthread_sigmask(SIG_SETMASK, &MbrBefore, nullptr); }
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+  private:
+    sigset_t MbrBefore;
+};
 
 // The process's umask, which can only be read by setting it.
 mode_t CurrentUmask() {
@@ -101,7 +124,8 @@ mode_t CurrentUmask() {
 
 TOutputFile::TOutputFile() : MbrIntFd(1), MbrBoolStandard(true), MbrBoolOpen(true) {}
 
-TOutputFile::TOutputFile(const std::string& name) : MbrIntFd(-1), MbrStrName(name) {}
+TOutputFile::TOutputFile(const std::string& name, const TInputFile* input)
+    : MbrIntFd(-1), MbrStrName(name), MbrPtrInput(input) {}
 
 TOutputFile::~TOutputFile() {
     if (!MbrBoolStandard && MbrIntFd >= 0) {
@@ -121,51 +145,76 @@ void TOutputFile::Open() {
     if (MbrStrName.empty()) {
         openFailed();  // no file has an empty name
     }
-    const TLinkChain chain = FollowLinks(MbrStrName);
-    if (chain.MbrBoolLoop) {
-        openFailed();  // a loop of links is kept as it is
-    }
+    // The kernel resolves the name: its permission and link checks apply
+    // (a link it will not follow, such as another user's link in a sticky
+    // folder, is refused here), and what it opens is what is judged.
     struct stat status {};
     const bool exists = stat(MbrStrName.c_str(), &status) == 0;
-    // A link is followed to the file it names, which is then replaced.
-    MbrStrTarget = chain.MbrStrEnd;
-    if (exists) {
-        std::vector<char> resolved(PATH_MAX + 1);
-        if (realpath(MbrStrName.c_str(), resolved.data()) != nullptr) {
-            MbrStrTarget = resolved.data();
-        }
-    }
-    if (exists && (!S_ISREG(status.st_mode) || chain.MbrBoolProcess)) {
-        if (S_ISDIR(status.st_mode)) {
-            openFailed();
-        }
-        // A FIFO, a device, a kernel file or a descriptor of this process
-        // (/dev/stdout, even when it is a regular file): written in place.
-        MbrIntFd = open(MbrStrName.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
-        if (MbrIntFd < 0) {
-            openFailed();
-        }
-        MbrBoolOpen = true;
-        return;
-    }
-    // Renaming over a file needs only the folder's permission: a file its user
-    // may not write is refused, as opening it for writing would be.
-    if (exists && access(MbrStrTarget.c_str(), W_OK) != 0) {
+    if (!exists && errno != ENOENT) {
         openFailed();
     }
+    if (exists) {
+        // Opened for writing, never truncated here: a file the user may not
+        // write is refused, and a FIFO waits for its reader.
+        const int fd = open(MbrStrName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            openFailed();
+        }
+        MbrIntFd = fd;
+        if (fstat(fd, &status) != 0) {
+            openFailed();
+        }
+        // The stand-in of a closed standard stream is no output, and the
+        // input is never written in place, whichever name leads to it.
+        const bool input = MbrPtrInput != nullptr && OpenOn(MbrPtrInput->Descriptor(), status);
+        bool standard = false;
+        for (int standardFd = 0; standardFd < 3; ++standardFd) {
+            if (OpenOn(standardFd, status)) {
+                if (TStandardStreams::IsStandIn(standardFd)) {
+                    openFailed();
+                }
+                standard = true;
+            }
+        }
+        if (!S_ISREG(status.st_mode) || standard) {
+            // A FIFO, a device, or the file behind a standard stream
+            // (/dev/stdout, /dev/fd/1): written in place.
+            if (input || (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+                openFailed();
+            }
+            MbrBoolOpen = true;
+            return;
+        }
+        close(fd);
+        MbrIntFd = -1;
+    }
+    // A regular file, or none yet: replaced by rename. The links are followed
+    // by hand to find the file to rename over (the link stays, the file it
+    // points to gets the window); the kernel has just followed the same
+    // links, and the file found must be the one it opened.
+    const TLinkChain chain = FollowLinks(MbrStrName);
+    struct stat found {};
+    if (chain.MbrBoolLoop ||
+        (exists && (stat(chain.MbrStrEnd.c_str(), &found) != 0 || !SameFile(found, status)))) {
+        openFailed();
+    }
+    MbrStrTarget = chain.MbrStrEnd;
     const std::string pattern = FolderOf(MbrStrTarget) + ".gridsnip-XXXXXX";
     if (pattern.size() >= sizeof gTemporary) {
         openFailed();
     }
     RemoveTemporaryOnSignals();
-    pattern.copy(gTemporary, pattern.size());
-    gTemporary[pattern.size()] = '\0';
-    MbrIntFd = mkstemp(gTemporary);
-    if (MbrIntFd < 0) {
-        openFailed();
+    {
+        const TSignalsHeld held;
+        pattern.copy(gTemporary, pattern.size());
+        gTemporary[pattern.size()] = '\0';
+        MbrIntFd = mkstemp(gTemporary);
+        if (MbrIntFd < 0) {
+            openFailed();
+        }
+        gHasTemporary = 1;
+        MbrStrTemporary = gTemporary;
     }
-    gHasTemporary = 1;
-    MbrStrTemporary = gTemporary;
     if (exists) {
         // Keep the replaced file's owner where the user may (root may); others
         // get the file as their own, as any editor that saves by renaming does.

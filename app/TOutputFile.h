@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/TInputFile.h"
 #include "app/TOutput.h"
 
 // Standard output is written in place; write is retried after EINTR and, on
@@ -11,28 +12,38 @@
 // ignored the write fails and throws like any other failure: "Unable to write
 // to standard output".
 //
-// A named file that exists and is not a regular file (a FIFO, a device), or
-// that is reached through /proc or /sys (/dev/stdout, /dev/fd/N, kernel
-// files), is written in place. Otherwise the window goes to a new temporary
-// file in the target's folder, which is synced and renamed over the target by
-// Finish, after the last byte was written and the file closed without error; a
-// symbolic link is followed, so the link stays and the file it points to gets
-// the window. A replaced file keeps its permission bits (and its owner, where
-// the user may give it); a new one gets 0666 less the umask. Until Finish
+// A named file is opened through the kernel, so that its permission and link
+// checks apply (a link the kernel would not follow is refused), and judged by
+// what was opened, not by its name. A FIFO, a device, or the file behind one
+// of the command's standard streams (/dev/stdout, /dev/fd/1) is written in
+// place. A regular file, or a name with no file yet, gets the window through a
+// new temporary file in the target's folder, which is synced and renamed over
+// the target by Finish, after the last byte was written and the file closed
+// without error; a symbolic link stays, and the file it points to gets the
+// window. A replaced file keeps its permission bits (and its owner, where the
+// user may give it); a new one gets 0666 less the umask. Until Finish
 // succeeds the target keeps its old content; the destructor removes the
-// temporary file, and so does SIGINT, SIGTERM or SIGHUP arriving meanwhile
-// (each then ends the command as it would have).
+// temporary file, and so does any signal that ends the command meanwhile
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE,
+// unless ignored; each then ends the command as it would have).
 //
-// Throws "Unable to open file NAME" for an empty name, a folder, a loop of
-// symbolic links, an existing file the user may not write, or a temporary file
-// (or a file written in place) that cannot be made; "Unable to write file
-// NAME" for any later failure.
+// The input file is never written in place: given as `input`, it may be the
+// target only as a regular file replaced by rename (after it was read whole),
+// never through a standard stream. The stand-in of a standard stream that was
+// closed at start (TStandardStreams) is never a target.
+//
+// Throws "Unable to open file NAME" for an empty name, a folder, a link the
+// kernel will not follow (a loop, a protected link), a file the user may not
+// write, the input or a stand-in as above, or a temporary file (or a file
+// written in place) that cannot be made; "Unable to write file NAME" for any
+// later failure.
 class TOutputFile : public TOutput {
   public:
     // Standard output.
     TOutputFile();
-    // The named file; nothing is created before Open.
-    explicit TOutputFile(const std::string& name);
+    // The named file; nothing is opened before Open. `input`, when given, is
+    // the file the command reads, which must stay as it is.
+    explicit TOutputFile(const std::string& name, const TInputFile* input = nullptr);
     ~TOutputFile() override;
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
@@ -48,7 +59,8 @@ class TOutputFile : public TOutput {
     int MbrIntFd;
     std::string MbrStrName;        // as given
     bool MbrBoolStandard = false;  // standard output, not a named file
-    std::string MbrStrTarget;      // the file renamed over: the name, links followed
-    std::string MbrStrTemporary;   // empty when written in place
+    const TInputFile* MbrPtrInput = nullptr;
+    std::string MbrStrTarget;     // the file renamed over: the name, links followed
+    std::string MbrStrTemporary;  // empty when written in place
     bool MbrBoolOpen = false;
 };

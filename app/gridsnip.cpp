@@ -4,8 +4,13 @@
 #include "app/TCropCommand.h"
 #include "app/TInputFile.h"
 #include "app/TOutputFile.h"
+#include "app/TStandardStreams.h"
 
 int main(int argc, char** argv) {
+    if (!TStandardStreams::Secure()) {
+        std::cerr << "Unable to open file /dev/null" << std::endl;
+        return 1;
+    }
     TInputFile standardInput;
     TOutputFile standardOutput;
     return TCropCommand::Run(argc, argv, standardInput, standardOutput, std::cerr);

@@ -1,6 +1,7 @@
 // TEdgeRule: how a grid's edge coordinates are formed, and which cell holds a coordinate.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -44,6 +45,30 @@ class TEdgeRule {
             }
             coordinate += step;
         }
+    }
+
+    // True when every edge that Form forms from `start` by `segments` steps is
+    // a finite number. The edges run one way from `start`, so they are all
+    // finite when the first and the last are. The last is bounded first: n
+    // roundings move a sum by at most n x 2^-53 of its size, so with room to
+    // spare below the largest double no edge can overflow; only a grid that
+    // reaches that far is walked edge by edge (stopping at the first edge
+    // that overflows).
+    static bool AllFinite(double start, double step, std::int32_t segments) {
+        constexpr double kLargest = std::numeric_limits<double>::max();
+        if (!(std::abs(start) <= kLargest && std::abs(step) <= kLargest)) {
+            return false;
+        }
+        const double reach = std::abs(start) + std::abs(step) * (double(segments) + 1.0);
+        if (reach <= kLargest / 2) {
+            return true;
+        }
+        bool finite = true;
+        Form(start, step, segments, [&](std::int32_t, double edge) {
+            finite = std::abs(edge) <= kLargest;
+            return finite;
+        });
+        return finite;
     }
 
     // Where the edges around a run of centre points start, and the step their

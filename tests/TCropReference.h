@@ -38,6 +38,7 @@ class TMemoryInput : public TInput {
         std::memcpy(to, MbrStrText.data() + offset, n);
         return n;
     }
+    void CheckUnchanged() const override {}
     [[noreturn]] void FailRead() const override {
         throw TGridError("Unable to read standard input");
     }

@@ -1,0 +1,37 @@
+// TStandardStreams: the command's standard streams, made safe before any file is opened.
+#include "app/TStandardStreams.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+bool gStandIn[3] = {false, false, false};
+
+}  // namespace
+
+bool TStandardStreams::Secure() {
+    bool secured = true;
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free number is taken, and every lower one is open: the
+        // stand-in lands on `fd` itself.
+        const int standIn = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        gStandIn[fd] = standIn == fd;
+        if (standIn >= 0 && standIn != fd) {
+            close(standIn);
+        }
+        secured = secured && gStandIn[fd];
+    }
+    signal(SIGXFSZ, SIG_IGN);
+    return secured;
+}
+
+bool TStandardStreams::IsStandIn(int fd) {
+    return fd >= 0 && fd < 3 && gStandIn[fd];
+}

@@ -1,0 +1,21 @@
+// TStandardStreams: the command's standard streams, made safe before any file is opened.
+#pragma once
+
+// A descriptor 0, 1 or 2 that the caller left closed would be the number the
+// next opened file takes: the input file would then pass for standard output
+// (and /dev/stdout would name the input). Secure gives each closed one a
+// stand-in that fails every use, and ignores SIGXFSZ, so that a file grown past
+// the caller's size limit is a failed write that is reported and cleaned up,
+// not a silent end.
+class TStandardStreams {
+  public:
+    // Opens each closed standard descriptor on /dev/null in the mode that makes
+    // its use fail: write-only for standard input, read-only for standard
+    // output and standard error. Call once, first thing in main. False when a
+    // stand-in could not be had (no /dev/null): the command must not go on.
+    static bool Secure();
+
+    // True when descriptor `fd` (0, 1 or 2) was closed at start and holds a
+    // stand-in: no output may be written through it by another name.
+    static bool IsStandIn(int fd);
+};
