@@ -8,15 +8,21 @@
 // GRIDSNIP_SHIM_WRITE_LOG: the size of every write to standard output is
 // appended to this file, one line each. GRIDSNIP_SHIM_SIGNAL=S: the first write
 // to a file other than standard output and error raises signal S after it.
+// GRIDSNIP_SHIM_NO_THREADS=1: no thread can be started (EAGAIN).
+// GRIDSNIP_SHIM_WORKER_NEW_LIMIT=N: operator new fails for N bytes or more on
+// every thread but the main one.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -100,4 +106,51 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
         raise(static_cast<int>(signal));
     }
     return n;
+}
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                              void* (*start)(void*), void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = Next<Create>("pthread_create");
+    if (Limit("GRIDSNIP_SHIM_NO_THREADS") > 0) {
+        return EAGAIN;
+    }
+    return real(thread, attributes, start, argument);
+}
+
+namespace {
+
+// Memory from malloc, as the replaced operator delete below gives it back.
+void* Allocate(std::size_t size) {
+    static const long long limit = Limit("GRIDSNIP_SHIM_WORKER_NEW_LIMIT");
+    const bool worker = syscall(SYS_gettid) != getpid();
+    if (limit >= 0 && worker && static_cast<long long>(size) >= limit) {
+        throw std::bad_alloc();
+    }
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return memory;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
 }

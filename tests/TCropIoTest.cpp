@@ -1,12 +1,16 @@
 // The command's input and output under faults: read errors, full disks, pauses,
 // closed pipes, special files, links, and a file cut while it is read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "TCropReference.h"
@@ -203,7 +207,8 @@ TEST(TCropIo, StoppedRunsRemoveTheirTemporaryFile) {
     TempDir dir;
     const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
     WriteFile(in, Grid());
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE}) {
+        SCOPED_TRACE(strsignal(signal));
         WriteFile(out, "precious\n");
         const ProcessResult stopped =
             RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, out}), "",
@@ -212,6 +217,13 @@ TEST(TCropIo, StoppedRunsRemoveTheirTemporaryFile) {
         EXPECT_EQ(ReadFile(out), "precious\n");
         EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
     }
+    // A signal ignored when the command starts (nohup) stays ignored.
+    ProcessOptions ignoring = Shimmed("GRIDSNIP_SHIM_SIGNAL=" + std::to_string(SIGHUP));
+    ignoring.MbrVecIgnored = {SIGHUP};
+    const ProcessResult finished =
+        RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, out}), "", ignoring);
+    EXPECT_EQ(finished.MbrStatus, 0);
+    EXPECT_EQ(ReadFile(out), Window());
 }
 
 TEST(TCropIo, LinksFifosAndStandardOutputAsOutputFile) {
@@ -353,5 +365,309 @@ TEST(TCropIo, FileCutWhileReadIsAnError) {
         EXPECT_EQ(err.str(), "Unable to read file " + in + "\n");
         EXPECT_EQ(ReadFile(out), "precious\n");
         EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
+    }
+}
+
+// Regression: with a standard stream closed, the input file took its number,
+// and /dev/stdout (or /dev/stdin, /dev/fd/N) as the output file truncated and
+// overwrote the input. Closed streams get stand-ins that fail every use; the
+// input stays as it was, byte for byte.
+TEST(TCropIo, ClosedStandardStreamsNeverLeadToTheInput) {
+    TempDir dir;
+    const std::string in = dir.Path("in.asc");
+    const std::string grid = Grid();
+    struct Case {
+        int closed;
+        std::string output;  // "" for standard output
+        std::string message;
+    } cases[] = {
+        {1, "/dev/stdout", "Unable to open file /dev/stdout\n"},
+        {1, "/dev/fd/1", "Unable to open file /dev/fd/1\n"},
+        {1, "/proc/self/fd/1", "Unable to open file /proc/self/fd/1\n"},
+        {2, "/dev/stderr", ""},  // the message has nowhere to go
+        {0, "/dev/stdin", "Unable to open file /dev/stdin\n"},
+        {0, "/dev/fd/0", "Unable to open file /dev/fd/0\n"},
+        {1, "", ""},  // five arguments: the window to a closed standard output
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.closed) + " closed, output " + c.output);
+        WriteFile(in, grid);
+        ProcessOptions options;
+        options.MbrVecClosed = {c.closed};
+        const ProcessResult result = RunProcessWith(
+            GRIDSNIP_EXE, c.output.empty() ? With(kCorners, {in}) : With(kCorners, {in, c.output}),
+            "", options);
+        EXPECT_EQ(result.MbrStatus, 1);
+        EXPECT_EQ(result.MbrErr,
+                  c.output.empty() ? "Unable to write to standard output\n" : c.message);
+        EXPECT_EQ(ReadFile(in), grid);
+    }
+    // Standard input closed with four arguments: a read error, not an empty grid.
+    ProcessOptions noInput;
+    noInput.MbrVecClosed = {0};
+    const ProcessResult unread = RunProcessWith(GRIDSNIP_EXE, kCorners, "", noInput);
+    EXPECT_EQ(unread.MbrErr, "Unable to read standard input\n");
+    EXPECT_EQ(unread.MbrStatus, 1);
+}
+
+// Regression: a standard stream's alias that leads to the input file was
+// written in place, cutting the input. The input is refused as an output
+// through a standard stream; by its own name, a link or a hard link it is
+// replaced whole once it has been read.
+TEST(TCropIo, TheInputIsNeverWrittenInPlace) {
+    TempDir dir;
+    const std::string in = dir.Path("in.asc");
+    const std::string grid = Grid();
+    for (const std::string alias : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+        SCOPED_TRACE(alias);
+        WriteFile(in, grid);
+        ProcessOptions options;
+        options.MbrStrStdinPath = in;
+        const ProcessResult result =
+            RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, alias}), "", options);
+        EXPECT_EQ(result.MbrErr, "Unable to open file " + alias + "\n");
+        EXPECT_EQ(result.MbrStatus, 1);
+        EXPECT_EQ(ReadFile(in), grid);
+    }
+    const std::string link = dir.Path("link.asc"), hard = dir.Path("hard.asc");
+    ASSERT_EQ(symlink("in.asc", link.c_str()), 0);
+    for (const std::string& output : {in, link, hard}) {
+        SCOPED_TRACE(output);
+        WriteFile(in, grid);
+        std::remove(hard.c_str());
+        ASSERT_EQ(::link(in.c_str(), hard.c_str()), 0);
+        const ProcessResult result = RunProcess(GRIDSNIP_EXE, With(kCorners, {in, output}), "");
+        EXPECT_EQ(result.MbrErr, "");
+        EXPECT_EQ(result.MbrStatus, 0);
+        EXPECT_EQ(ReadFile(output), Window());
+    }
+    // The hard link was replaced by a new file; the input's other name keeps the grid.
+    EXPECT_EQ(ReadFile(in), grid);
+    struct stat status {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+}
+
+namespace {
+
+// The value of a sysctl file, or "" when it cannot be read.
+std::string Setting(const std::string& path) {
+    std::string value = ReadFile(path);
+    while (!value.empty() && value.back() == '\n') {
+        value.pop_back();
+    }
+    return value;
+}
+
+// Whether the kernel refuses root to open `path` for writing.
+bool KernelRefuses(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Regression: links were followed by hand, so another user's link in a sticky
+// folder, which the kernel refuses to follow (fs.protected_symlinks), led the
+// command, run as root, to replace the file it named. The command now takes
+// the kernel's answer, whatever the setting: it refuses exactly when the
+// kernel refuses the same open, and changes nothing then.
+TEST(TCropIo, LinksTheKernelRefusesAreRefused) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make a link owned by another user";
+    }
+    TempDir dir;
+    const std::string in = dir.Path("in.asc"), secret = dir.Path("secret.txt");
+    const std::string sticky = dir.Path("sticky"), link = sticky + "/out.asc";
+    WriteFile(in, Grid());
+    ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(dir.Path("").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+
+    const std::string setting = "/proc/sys/fs/protected_symlinks";
+    const std::string before = Setting(setting);
+    std::vector<std::string> settings = {before};
+    if (!before.empty() && access(setting.c_str(), W_OK) == 0) {
+        settings = {"1", "0"};
+    }
+    bool refusedOnce = false;
+    for (const std::string& value : settings) {
+        SCOPED_TRACE("protected_symlinks " + value);
+        if (value != before) {
+            WriteFile(setting, value + "\n");
+        }
+        WriteFile(secret, "secret\n");
+        ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+        const bool refused = KernelRefuses(link);
+        refusedOnce = refusedOnce || refused;
+        const ProcessResult result = RunProcess(GRIDSNIP_EXE, With(kCorners, {in, link}), "");
+        if (refused) {
+            EXPECT_EQ(result.MbrErr, "Unable to open file " + link + "\n");
+            EXPECT_EQ(result.MbrStatus, 1);
+            EXPECT_EQ(ReadFile(secret), "secret\n");
+        } else {
+            EXPECT_EQ(result.MbrStatus, 0);
+            EXPECT_EQ(ReadFile(secret), Window());
+        }
+        struct stat status {};
+        ASSERT_EQ(stat(secret.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_EQ(Names(sticky), std::vector<std::string>{"out.asc"});
+    }
+    WriteFile(setting, before + "\n");
+    if (settings.size() == 2) {
+        EXPECT_TRUE(refusedOnce);  // the protected case was really tried
+    }
+}
+
+// Regression: a file changed in place while it is read (cp over it, dd
+// conv=notrunc) between the phases or during the second passed for a good
+// one, and the window mixed both versions. Now it is a read error, and the
+// named output keeps its old content.
+TEST(TCropIo, InputChangedWhileReadIsAnError) {
+    TempDir dir;
+    const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
+    const std::string grid = Grid();
+    // The same length, other values: only the times tell.
+    std::string other = grid;
+    std::replace(other.begin() + 80, other.end(), '5', '7');
+    const auto rewrite = [&](const std::string& text) {
+        const int fd = open(in.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+        close(fd);
+    };
+    for (const std::string& changed : {other, other + " 12345.75 longer"}) {
+        WriteFile(in, grid);
+        WriteFile(out, "precious\n");
+        TCropEngine::TOptions options;
+        options.MbrBetweenPhases = [&] { rewrite(changed); };
+        const std::vector<std::string> words = With(kCorners, {in, out});
+        const char* argv[] = {"gridsnip",       words[0].c_str(), words[1].c_str(),
+                              words[2].c_str(), words[3].c_str(), words[4].c_str(),
+                              words[5].c_str()};
+        TMemoryInput unused("", 1, false);
+        TMemoryOutput standardOutput;
+        std::ostringstream err;
+        EXPECT_EQ(TCropCommand::Run(6, argv, unused, standardOutput, err, options), 1);
+        EXPECT_EQ(err.str(), "Unable to read file " + in + "\n");
+        EXPECT_EQ(ReadFile(out), "precious\n");
+        EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
+    }
+
+    // During the second pass: the input is rewritten when the first block of
+    // the window (1 MiB) goes out, long before the window's last row is read.
+    std::string tall =
+        "ncols 400\nnrows 1000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+    for (int i = 0; i < 400 * 1000; ++i) {
+        tall += "12.5 ";
+    }
+    WriteFile(in, tall);
+    std::string changed = tall;
+    std::replace(changed.begin() + 80, changed.end(), '5', '7');
+    class TRewriting : public TOutput {
+      public:
+        explicit TRewriting(std::function<void()> rewrite) : MbrRewrite(std::move(rewrite)) {}
+        void Write(const char*, std::size_t size) override {
+            if (MbrSizeWritten == 0) {
+                MbrRewrite();
+            }
+            MbrSizeWritten += size;
+        }
+        void Finish() override { MbrBoolFinished = true; }
+        std::function<void()> MbrRewrite;
+        std::size_t MbrSizeWritten = 0;
+        bool MbrBoolFinished = false;
+    } output([&] { rewrite(changed); });
+    const std::vector<std::string> words = {"0", "1000", "400", "0", in};
+    const char* argv[] = {"gridsnip",       words[0].c_str(), words[1].c_str(),
+                          words[2].c_str(), words[3].c_str(), words[4].c_str()};
+    TMemoryInput unused("", 1, false);
+    std::ostringstream err;
+    EXPECT_EQ(TCropCommand::Run(6, argv, unused, output, err), 1);
+    EXPECT_EQ(err.str(), "Unable to read file " + in + "\n");
+    EXPECT_GT(output.MbrSizeWritten, 0u);
+    EXPECT_FALSE(output.MbrBoolFinished);
+}
+
+// Regression: a file-size limit (ulimit -f) killed the command by SIGXFSZ
+// without a word and left its temporary file. The failed write is reported.
+TEST(TCropIo, FileSizeLimitIsAFailedWrite) {
+    TempDir dir;
+    const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
+    WriteFile(in, Grid());
+    WriteFile(out, "precious\n");
+    ProcessOptions options;
+    options.MbrLngFileSizeLimit = 1024;  // the window is larger
+    const ProcessResult named =
+        RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, out}), "", options);
+    EXPECT_EQ(named.MbrErr, "Unable to write file " + out + "\n");
+    EXPECT_EQ(named.MbrStatus, 1);
+    EXPECT_EQ(ReadFile(out), "precious\n");
+    EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
+    options.MbrStrStdoutPath = dir.Path("redirected.asc");
+    const ProcessResult redirected =
+        RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in}), "", options);
+    EXPECT_EQ(redirected.MbrErr, "Unable to write to standard output\n");
+    EXPECT_EQ(redirected.MbrStatus, 1);
+}
+
+// Regression: a worker thread that was started but could not have its buffers
+// failed the whole crop for want of memory. Its share is checked by the main
+// thread; so is everything when no thread can be started.
+TEST(TCropIo, WorkersShortOfMemoryLeaveTheirShareToTheMainThread) {
+    if (std::thread::hardware_concurrency() < 2) {
+        GTEST_SKIP() << "one processor: the command starts no worker";
+    }
+    TempDir dir;
+    const std::string in = dir.Path("in.asc");
+    // 10 MB, so that two threads each get at least 4 MiB of the body.
+    std::string grid =
+        "ncols 1000\nnrows 1000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+    for (int i = 0; i < 1000 * 1000; ++i) {
+        grid += std::to_string(100000 + i % 900000) + ".5 ";
+    }
+    WriteFile(in, grid);
+    const double corners[4] = {10.5, 990.5, 20.5, 980.5};
+    const std::string window = TCropReference::Plain(grid, corners).MbrStrOut;
+    const std::vector<std::string> arguments = {"10.5", "990.5", "20.5", "980.5", in};
+    for (const std::string fault :
+         {"GRIDSNIP_SHIM_WORKER_NEW_LIMIT=65536", "GRIDSNIP_SHIM_NO_THREADS=1"}) {
+        SCOPED_TRACE(fault);
+        const ProcessResult result = RunProcessWith(GRIDSNIP_EXE, arguments, "", Shimmed(fault));
+        EXPECT_EQ(result.MbrErr, "");
+        EXPECT_EQ(result.MbrStatus, 0);
+        EXPECT_EQ(result.MbrOut, window);
+    }
+}
+
+// Regression: an exception of any other type ended the command in
+// std::terminate; a length_error passed for a lack of memory.
+TEST(TCropIo, EveryExceptionIsOneLine) {
+    struct Case {
+        std::function<void()> raise;
+        std::string message;
+    } cases[] = {
+        {[] { throw std::runtime_error("something else went wrong"); },
+         "something else went wrong\n"},
+        {[] { throw std::length_error("vector::reserve"); }, "vector::reserve\n"},
+        {[] { throw std::bad_alloc(); }, "Not enough memory to crop this grid\n"},
+        {[] { throw 42; }, "Unexpected internal error\n"},
+    };
+    for (const Case& c : cases) {
+        TCropEngine::TOptions options;
+        options.MbrBetweenPhases = c.raise;
+        const double corners[4] = {2.6, 4.9, 3.2, 4.1};
+        const TCropOutcome outcome =
+            TCropReference::Engine(kSmallGrid, corners, 4096, true, options);
+        EXPECT_EQ(outcome.MbrStrErr, c.message);
+        EXPECT_EQ(outcome.MbrIntStatus, 1);
+        EXPECT_EQ(outcome.MbrStrOut, "");
     }
 }

@@ -19,6 +19,8 @@ namespace {
 const std::string kHeader =
     "ncols 3\nnrows 2\nxllcorner 2\nyllcorner 4\ncellsize 0.5\nNODATA_value -9999\n";
 const std::string kEndOfFile = "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile\n";
+const std::string kEdgesNotFinite =
+    "File format error: the grid's cell edges are not all finite numbers in TCropEngine::Crop\n";
 
 std::string ValueMessage(const std::string& token, int column, int row) {
     return "File format error: value '" + token + "' at column " + std::to_string(column) +
@@ -78,6 +80,16 @@ TEST(TReliability, HostileInputIsRefusedWithOneLine) {
         {"--3", kHeader + "1 2 3 4 5 --3", ValueMessage("--3", 2, 1)},
         {"byte-order mark", "\xef\xbb\xbf" + kHeader + "1 2 3 4 5 6",
          "File format error: expected to find ncols tag\n"},
+        // Regression: edges that overflow were written as "xllcorner inf",
+        // which no reader reads back.
+        {"eastern edge beyond doubles",
+         "ncols 3 nrows 2 xllcorner 1e308 yllcorner 0 cellsize 1e308 NODATA_value -9999 "
+         "1 2 3 4 5 6",
+         kEdgesNotFinite},
+        {"northern edge beyond doubles",
+         "ncols 3 nrows 2 xllcorner 0 yllcorner 1.7e308 cellsize 1e307 NODATA_value -9999 "
+         "1 2 3 4 5 6",
+         kEdgesNotFinite},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +116,23 @@ TEST(TReliability, SpecialValuesAreNumbers) {
         RunProcess(GRIDSNIP_EXE, {"2", "5", "3.5", "4"}, kHeader + "nan -nan inf -inf +5 6");
     EXPECT_EQ(result.MbrStatus, 0);
     EXPECT_NE(result.MbrOut.find("nan -nan inf \n-inf 5 6 \n"), std::string::npos) << result.MbrOut;
+}
+
+TEST(TReliability, EdgesNearTheLargestDoubleStillCrop) {
+    // Finite edges within a step of the largest double are walked, not refused.
+    const std::string grid =
+        "ncols 3 nrows 2 xllcorner 1.5e308 yllcorner 0 cellsize 9e306 NODATA_value -9999 "
+        "1 2 3 4 5 6";
+    const double corners[4] = {1.5e308, 1.8e307, 1.76e308, 0};
+    const ProcessResult result =
+        RunProcess(GRIDSNIP_EXE, {"1.5e308", "1.8e307", "1.76e308", "0"}, grid);
+    EXPECT_EQ(result.MbrErr, "");
+    EXPECT_EQ(result.MbrOut, TCropReference::Plain(grid, corners).MbrStrOut);
+    EXPECT_NE(result.MbrOut.find("1 2 3 \n4 5 6 \n"), std::string::npos) << result.MbrOut;
+    // The library's load checks nothing for infinity.
+    EXPECT_NO_THROW(
+        LoadText("ncols 3 nrows 2 xllcorner 1e308 yllcorner 0 cellsize 1e308 NODATA_value -9999 1 "
+                 "2 3 4 5 6"));
 }
 
 TEST(TReliability, FoldersAndPipesAsFiles) {

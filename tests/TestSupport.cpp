@@ -43,6 +43,14 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
         rlimit cpu{static_cast<rlim_t>(options.MbrIntCpuSeconds),
                    static_cast<rlim_t>(options.MbrIntCpuSeconds)};
         setrlimit(RLIMIT_CPU, &cpu);
+        // A signal that dumps core (SIGQUIT) leaves no core file behind.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (options.MbrLngFileSizeLimit > 0) {
+            rlimit size{static_cast<rlim_t>(options.MbrLngFileSizeLimit),
+                        static_cast<rlim_t>(options.MbrLngFileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
         if (options.MbrLngMemoryLimit > 0) {
             rlimit memory{static_cast<rlim_t>(options.MbrLngMemoryLimit),
                           static_cast<rlim_t>(options.MbrLngMemoryLimit)};
@@ -56,7 +64,16 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
         if (options.MbrBoolNonBlockingStdin) {
             fcntl(inPipe[0], F_SETFL, fcntl(inPipe[0], F_GETFL) | O_NONBLOCK);
         }
-        dup2(inPipe[0], 0);
+        for (int ignored : options.MbrVecIgnored) {
+            signal(ignored, SIG_IGN);
+        }
+        if (options.MbrStrStdinPath.empty()) {
+            dup2(inPipe[0], 0);
+        } else {
+            const int fd = open(options.MbrStrStdinPath.c_str(), O_RDONLY);
+            dup2(fd, 0);
+            close(fd);
+        }
         if (stdoutPath.empty()) {
             dup2(outPipe[1], 1);
         } else {
@@ -65,6 +82,9 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
         }
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            close(fd);
+        }
+        for (int fd : options.MbrVecClosed) {
             close(fd);
         }
         // Dropping root makes file permissions count again; 126 if it cannot.

@@ -97,6 +97,10 @@ struct ProcessOptions {
     bool MbrBoolNonBlockingStdin = false;        // standard input a non-blocking pipe
     std::size_t MbrSizePauseAt = 0;              // input stops this far for a while (0: never)
     bool MbrBoolAsNobody = false;                // run as user and group 65534 (when root)
+    std::string MbrStrStdinPath;                 // standard input from this file instead of a pipe
+    std::vector<int> MbrVecClosed;               // descriptors 0, 1 or 2 closed in the child
+    long MbrLngFileSizeLimit = 0;                // file-size limit in bytes, 0 for none
+    std::vector<int> MbrVecIgnored;              // signals ignored in the child
 };
 
 // Runs `program` with `arguments`, feeding `input` on standard input. With
