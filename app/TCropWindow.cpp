@@ -2,11 +2,13 @@
 #include "app/TCropWindow.h"
 
 #include <algorithm>
+#include <locale>
 #include <memory>
+#include <sstream>
 
 #include <gridsnip/grid/TAxisTools.h>
+#include "files/TARCGISHeaderWriter.h"
 #include "grid/TEdgeRule.h"
-#include "numbers/TNumberText.h"
 
 namespace {
 
@@ -65,16 +67,6 @@ double Centre(double a, double b, char direction) {
     return direction == 'X' ? point->MbrDblX : point->MbrDblY;
 }
 
-void PutExact(std::string& text, double value, std::size_t width) {
-    char number[TNumberText::kExactRoom];
-    const char* end = TNumberText::FormatExact(number, value);
-    const auto length = static_cast<std::size_t>(end - number);
-    if (length < width) {
-        text.append(width - length, ' ');
-    }
-    text.append(number, length);
-}
-
 }  // namespace
 
 TCropWindow::TCropWindow(const TARCGISScanner::THeader& header, double x1, double y1, double x2,
@@ -113,15 +105,11 @@ std::string TCropWindow::HeaderText() const {
                     [&](std::int32_t, double y) { lastEdge = y; });
     const double southernEdge = yStart.MbrDblY < lastEdge ? yStart.MbrDblY : lastEdge;
 
-    std::string text = "ncols " + std::to_string(MbrLngEast - MbrLngWest + 1) + "\nnrows " +
-                       std::to_string(MbrLngSouth - MbrLngNorth + 1) + "\nxllcorner ";
-    PutExact(text, xStart.MbrDblX, 8);
-    text += "\nyllcorner ";
-    PutExact(text, southernEdge, 8);
-    text += "\ncellsize ";
-    PutExact(text, cell, 0);
-    text += "\nNODATA_value ";
-    PutExact(text, h.MbrDblNoData, 0);
-    text += "\n";
-    return text;
+    // The classic locale: counts without digit grouping, whatever the process's.
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    TARCGISHeaderWriter::Write(text, MbrLngEast - MbrLngWest + 1, MbrLngSouth - MbrLngNorth + 1,
+                               xStart.MbrDblX, southernEdge, cell, h.MbrDblNoData,
+                               TNumberWriter::TRule::Exact);
+    return text.str();
 }

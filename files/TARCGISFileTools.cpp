@@ -13,6 +13,7 @@
 
 #include <gridsnip/grid/TAxisTools.h>
 #include <gridsnip/grid/TGridError.h>
+#include "files/TARCGISHeaderWriter.h"
 #include "files/TARCGISScanner.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
@@ -135,20 +136,8 @@ void WriteGrid(const TMap* map, std::ostream& out, TNumberWriter::TRule rule) {
     // The southern edge is the lower end, whichever way the axis runs.
     const double south = north < last ? north : last;
 
-    out << "ncols " << map->MbrLngXDim << std::endl;
-    out << "nrows " << map->MbrLngYDim << std::endl;
-    out << "xllcorner ";
-    TNumberWriter::WriteValue(out, west, 8, rule);
-    out << std::endl;
-    out << "yllcorner ";
-    TNumberWriter::WriteValue(out, south, 8, rule);
-    out << std::endl;
-    out << "cellsize ";
-    TNumberWriter::WriteValue(out, map->MbrDblResolution, 0, rule);
-    out << std::endl;
-    out << "NODATA_value ";
-    TNumberWriter::WriteValue(out, map->MbrDblNoData, 0, rule);
-    out << std::endl;
+    TARCGISHeaderWriter::Write(out, map->MbrLngXDim, map->MbrLngYDim, west, south,
+                               map->MbrDblResolution, map->MbrDblNoData, rule);
     TNumberWriter::WriteRows(out, map->MbrVecValues, static_cast<std::size_t>(map->MbrLngYDim),
                              static_cast<std::size_t>(map->MbrLngXDim), ' ', rule);
 }
