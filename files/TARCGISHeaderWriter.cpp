@@ -6,16 +6,17 @@ void TARCGISHeaderWriter::Write(std::ostream& out, std::int32_t columns, std::in
                                 TNumberWriter::TRule rule) {
     out << "ncols " << columns << std::endl;
     out << "nrows " << rows << std::endl;
-    out << "xllcorner ";
-    TNumberWriter::WriteValue(out, west, 8, rule);
-    out << std::endl;
-    out << "yllcorner ";
-    TNumberWriter::WriteValue(out, south, 8, rule);
-    out << std::endl;
-    out << "cellsize ";
-    TNumberWriter::WriteValue(out, cellSize, 0, rule);
-    out << std::endl;
-    out << "NODATA_value ";
-    TNumberWriter::WriteValue(out, noData, 0, rule);
-    out << std::endl;
+    const struct {
+        const char* tag;
+        double value;
+        int width;
+    } items[] = {{"xllcorner ", west, 8},
+                 {"yllcorner ", south, 8},
+                 {"cellsize ", cellSize, 0},
+                 {"NODATA_value ", noData, 0}};
+    for (const auto& item : items) {
+        out << item.tag;
+        TNumberWriter::WriteValue(out, item.value, item.width, rule);
+        out << std::endl;
+    }
 }

@@ -51,6 +51,31 @@ ProcessOptions Shimmed(const std::string& variable) {
     return options;
 }
 
+// The command run in this process on named files (standard input unused),
+// with `options`; its exit status, and standard error's text in `err`.
+int RunHere(const std::vector<std::string>& words, TOutput& standardOutput, std::string& err,
+            const TCropEngine::TOptions& options = {}) {
+    std::vector<const char*> argv = {"gridsnip"};
+    for (const std::string& word : words) {
+        argv.push_back(word.c_str());
+    }
+    TMemoryInput unused("", 1, false);
+    std::ostringstream errors;
+    const int status = TCropCommand::Run(static_cast<int>(argv.size()), argv.data(), unused,
+                                         standardOutput, errors, options);
+    err = errors.str();
+    return status;
+}
+
+// Writes `text` over the start of the file at `path`, in place (as dd
+// conv=notrunc does): the same inode, its old bytes beyond `text` kept.
+void RewriteInPlace(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    close(fd);
+}
+
 // The names in a folder.
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
@@ -340,29 +365,34 @@ TEST(TCropIo, OutputGoesInBlocksOfOneMiB) {
     }
 }
 
-TEST(TCropIo, FileCutWhileReadIsAnError) {
-    // The file is cut after phase 1 checked it: phase 2 finds it short and
-    // says so; the old output file stays, no temporary file is left.
+// Regression (the rewrites in place): a file changed in place while it is read
+// (cp over it, dd conv=notrunc) passed for a good one, and the window mixed
+// both versions. A file cut, or rewritten in place with the same length or
+// longer, between the two passes is a read error; the old output file stays,
+// no temporary file is left.
+TEST(TCropIo, FileChangedBetweenThePassesIsAnError) {
     TempDir dir;
     const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
     const std::string grid = Grid();
-    WriteFile(out, "precious\n");
-    for (const std::size_t keep : {std::size_t{0}, std::size_t{100}, grid.size() / 2}) {
-        SCOPED_TRACE(keep);
+    std::string other = grid;  // the same length, other values: only the times tell
+    std::replace(other.begin() + 80, other.end(), '5', '7');
+    const auto cut = [&](std::size_t keep) {
+        return [&, keep] { ASSERT_EQ(truncate(in.c_str(), static_cast<off_t>(keep)), 0); };
+    };
+    const auto rewrite = [&](const std::string& text) {
+        return [&, text] { RewriteInPlace(in, text); };
+    };
+    const std::function<void()> changes[] = {cut(0), cut(100), cut(grid.size() / 2), rewrite(other),
+                                             rewrite(other + " 12345.75 longer")};
+    for (const std::function<void()>& change : changes) {
         WriteFile(in, grid);
+        WriteFile(out, "precious\n");
         TCropEngine::TOptions options;
-        options.MbrBetweenPhases = [&] {
-            ASSERT_EQ(truncate(in.c_str(), static_cast<off_t>(keep)), 0);
-        };
-        const std::vector<std::string> words = With(kCorners, {in, out});
-        const char* argv[] = {"gridsnip",       words[0].c_str(), words[1].c_str(),
-                              words[2].c_str(), words[3].c_str(), words[4].c_str(),
-                              words[5].c_str()};
-        TMemoryInput unused("", 1, false);
+        options.MbrBetweenPhases = change;
         TMemoryOutput standardOutput;
-        std::ostringstream err;
-        EXPECT_EQ(TCropCommand::Run(6, argv, unused, standardOutput, err, options), 1);
-        EXPECT_EQ(err.str(), "Unable to read file " + in + "\n");
+        std::string err;
+        EXPECT_EQ(RunHere(With(kCorners, {in, out}), standardOutput, err, options), 1);
+        EXPECT_EQ(err, "Unable to read file " + in + "\n");
         EXPECT_EQ(ReadFile(out), "precious\n");
         EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
     }
@@ -526,41 +556,11 @@ TEST(TCropIo, LinksTheKernelRefusesAreRefused) {
     }
 }
 
-// Regression: a file changed in place while it is read (cp over it, dd
-// conv=notrunc) between the phases or during the second passed for a good
-// one, and the window mixed both versions. Now it is a read error, and the
-// named output keeps its old content.
-TEST(TCropIo, InputChangedWhileReadIsAnError) {
+// Regression: a file rewritten in place while the window was written passed
+// for a good one.
+TEST(TCropIo, FileChangedDuringTheSecondPassIsAnError) {
     TempDir dir;
-    const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
-    const std::string grid = Grid();
-    // The same length, other values: only the times tell.
-    std::string other = grid;
-    std::replace(other.begin() + 80, other.end(), '5', '7');
-    const auto rewrite = [&](const std::string& text) {
-        const int fd = open(in.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-        close(fd);
-    };
-    for (const std::string& changed : {other, other + " 12345.75 longer"}) {
-        WriteFile(in, grid);
-        WriteFile(out, "precious\n");
-        TCropEngine::TOptions options;
-        options.MbrBetweenPhases = [&] { rewrite(changed); };
-        const std::vector<std::string> words = With(kCorners, {in, out});
-        const char* argv[] = {"gridsnip",       words[0].c_str(), words[1].c_str(),
-                              words[2].c_str(), words[3].c_str(), words[4].c_str(),
-                              words[5].c_str()};
-        TMemoryInput unused("", 1, false);
-        TMemoryOutput standardOutput;
-        std::ostringstream err;
-        EXPECT_EQ(TCropCommand::Run(6, argv, unused, standardOutput, err, options), 1);
-        EXPECT_EQ(err.str(), "Unable to read file " + in + "\n");
-        EXPECT_EQ(ReadFile(out), "precious\n");
-        EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
-    }
-
+    const std::string in = dir.Path("in.asc");
     // During the second pass: the input is rewritten when the first block of
     // the window (1 MiB) goes out, long before the window's last row is read.
     std::string tall =
@@ -584,14 +584,10 @@ TEST(TCropIo, InputChangedWhileReadIsAnError) {
         std::function<void()> MbrRewrite;
         std::size_t MbrSizeWritten = 0;
         bool MbrBoolFinished = false;
-    } output([&] { rewrite(changed); });
-    const std::vector<std::string> words = {"0", "1000", "400", "0", in};
-    const char* argv[] = {"gridsnip",       words[0].c_str(), words[1].c_str(),
-                          words[2].c_str(), words[3].c_str(), words[4].c_str()};
-    TMemoryInput unused("", 1, false);
-    std::ostringstream err;
-    EXPECT_EQ(TCropCommand::Run(6, argv, unused, output, err), 1);
-    EXPECT_EQ(err.str(), "Unable to read file " + in + "\n");
+    } output([&] { RewriteInPlace(in, changed); });
+    std::string err;
+    EXPECT_EQ(RunHere({"0", "1000", "400", "0", in}, output, err), 1);
+    EXPECT_EQ(err, "Unable to read file " + in + "\n");
     EXPECT_GT(output.MbrSizeWritten, 0u);
     EXPECT_FALSE(output.MbrBoolFinished);
 }
