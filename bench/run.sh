@@ -3,25 +3,47 @@
 # the baselines they are judged against (cat, wc -l, a sed | cut crop of the
 # same rows and columns, and gdal_translate -projwin when it is installed).
 #
-#   bench/run.sh [SIZE] [RUNS]
+#   bench/run.sh [--record] [SIZE] [RUNS]
 #
 # SIZE x SIZE cells for the square grid (default 10000; the other grids scale
 # with it), RUNS runs per measurement (default 5; the median time and the
 # largest peak resident set are reported). Every crop is timed with all the
 # processors this process may use and again with one (taskset -c 0). Grids are
 # made in $GRIDSNIP_BENCH_DIR (default /tmp/gridsnip-bench) and kept for the
-# next run. The table goes to standard output and to $GRIDSNIP_BENCH_RESULTS
-# (default bench/results.md); with gnuplot installed, a plot of crop time
-# against window size from the same run goes to $GRIDSNIP_BENCH_PLOT (default
-# docs/crop-times.png).
+# next run. The table goes to standard output and to results.md, and with
+# gnuplot installed a plot of crop time against window size from the same run
+# to crop-times.png, both in $GRIDSNIP_BENCH_OUT (default build-bench/results);
+# only --record writes them over the committed bench/results.md and
+# docs/crop-times.png.
+#
+# Needs /usr/bin/time (apt-get install time) and taskset (util-linux). A
+# measured command that fails stops the run with its message; the one row
+# meant to fail is checked for its message.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+record=false
+if [ "${1:-}" = --record ]; then
+    record=true
+    shift
+fi
 size=${1:-10000}
 runs=${2:-5}
 work=${GRIDSNIP_BENCH_DIR:-/tmp/gridsnip-bench}
-results=${GRIDSNIP_BENCH_RESULTS:-$root/bench/results.md}
-plot=${GRIDSNIP_BENCH_PLOT:-$root/docs/crop-times.png}
 build=$root/build-bench
+if $record; then
+    results=$root/bench/results.md
+    plot=$root/docs/crop-times.png
+else
+    out_dir=${GRIDSNIP_BENCH_OUT:-$build/results}
+    results=$out_dir/results.md
+    plot=$out_dir/crop-times.png
+fi
+for tool in /usr/bin/time taskset; do
+    command -v "$tool" > /dev/null || {
+        echo "bench/run.sh needs $tool (apt-get install time util-linux)" >&2
+        exit 1
+    }
+done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRIDSNIP_BUILD_BENCHMARKS=ON \
     -DGRIDSNIP_BUILD_TESTS=OFF > /dev/null
@@ -35,19 +57,29 @@ x0=-120.000416666667
 y0=35.000416666667
 cell=0.000833333333333333
 
-# median_of CMD: runs CMD $runs times; prints "seconds peak_kib" (median time,
-# largest peak resident set).
+# median_of CMD [MESSAGE]: runs CMD $runs times; prints "seconds peak_kib"
+# (median time, largest peak resident set). CMD must succeed; given MESSAGE, it
+# must instead fail with MESSAGE on standard error. Anything else stops the run.
 median_of() {
-    local times=() peak=0 line t m log
+    local times=() peak=0 line t m log err status
     log=$(mktemp)
+    err=$(mktemp)
     for ((i = 0; i < runs; i++)); do
-        /usr/bin/time -o "$log" -f "%e %M" bash -c "$1" > /dev/null 2>&1 || true
+        status=0
+        /usr/bin/time -o "$log" -f "%e %M" bash -c "set -o pipefail; $1" > /dev/null 2> "$err" || status=$?
+        if { [ -z "${2:-}" ] && [ $status -ne 0 ]; } ||
+            { [ -n "${2:-}" ] && { [ $status -eq 0 ] || [ "$(cat "$err")" != "$2" ]; }; }; then
+            echo "bench/run.sh: '$1' exited with status $status${2:+ (expected to fail with: $2)}:" >&2
+            cat "$err" >&2
+            rm -f "$log" "$err"
+            exit 1
+        fi
         line=$(tail -n 1 "$log")
         t=${line% *}; m=${line#* }
         times+=("$t")
         if ((m > peak)); then peak=$m; fi
     done
-    rm -f "$log"
+    rm -f "$log" "$err"
     printf '%s\n' "${times[@]}" | sort -g | awk -v peak="$peak" '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], peak }'
 }
 
@@ -100,10 +132,13 @@ out=$work/out.asc
 table=$(mktemp)
 # row_of LABEL CMD [BASE_SECONDS BASE_NAME [time]]: one table line, with the
 # time, the peak memory and, given a baseline, how many times faster than it
-# (or, with "time", how many times its time).
+# (or, with "time", how many times its time). $expect, when set, is the
+# message CMD must fail with.
+expect=""
 row_of() {
     local label=$1 cmd=$2 base=${3:-} name=${4:-} how=${5:-} s m r=""
-    read -r s m <<< "$(median_of "$cmd")"
+    s=$(median_of "$cmd" "$expect")
+    read -r s m <<< "$s"
     if [ -n "$base" ] && [ "$how" = time ]; then
         r="$(ratio "$s" "$base") x the time of $name"
     elif [ -n "$base" ]; then
@@ -178,8 +213,10 @@ for who in "" "$one"; do
     label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
     row_of "gridsnip, 2 cells of a $long x 1 grid (one row), $label" "$who $gridsnip $args $row > /dev/null" > /dev/null
 done
+expect="Unexpected end of file found in TARCGISFileTools::LoadARCGISFile"
 row_of "gridsnip on a 90-byte file claiming 16777216 x 16777216 cells (fails)" "$gridsnip 0.5 1.5 1.5 0.5 $claim" > /dev/null
 row_of "the same claim through a pipe (fails)" "cat $claim | $gridsnip 0.5 1.5 1.5 0.5" > /dev/null
+expect=""
 
 # The library's own load and writes of the whole square grid.
 lw=$("$build/bench/load_write" "$square" "$runs")
@@ -196,16 +233,17 @@ if command -v gnuplot > /dev/null; then
     for fraction in 0.01 0.0556 0.1 0.25 0.5 0.75 0.8889; do
         w=$(awk -v n="$size" -v f="$fraction" 'BEGIN { w = int(n * f); print (w > 0 ? w : 1) }')
         args=$(corners "$size" "$size" "$w" "$w")
-        read -r g _ <<< "$(median_of "$gridsnip $args $square > /dev/null")"
-        read -r g1 _ <<< "$(median_of "$one $gridsnip $args $square > /dev/null")"
-        read -r s _ <<< "$(median_of "$(sed_cut "$size" "$size" "$w" "$w" "$square")")"
-        echo "$w $g $g1 $s" >> "$series"
+        # Each median on its own line, so that a failed run stops the script.
+        g=$(median_of "$gridsnip $args $square > /dev/null")
+        g1=$(median_of "$one $gridsnip $args $square > /dev/null")
+        s=$(median_of "$(sed_cut "$size" "$size" "$w" "$w" "$square")")
+        echo "$w ${g% *} ${g1% *} ${s% *}" >> "$series"
     done
     mkdir -p "$(dirname "$plot")"
     gnuplot <<PLOT
 set terminal pngcairo size 800,500 noenhanced
 set output "$plot"
-set title "Crop time against window size (${size} x ${size} grid, same run as bench/results.md)"
+set title "Crop time against window size (${size} x ${size} grid, same run as its table)"
 set xlabel "window side (cells)"
 set ylabel "seconds (median of $runs)"
 set key top left
@@ -223,6 +261,6 @@ rm -f "$out" "$work"/out.prj "$work"/out.asc.aux.xml
 echo "Load average after the run: $(cut -d' ' -f1-3 /proc/loadavg)." >> "$table"
 
 mkdir -p "$(dirname "$results")"
-cp "$table" "$results"
+cat "$table" > "$results"
 rm -f "$table"
 cat "$results"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Renders the bundled sample grid, with the outline of a window, and the window
 # that gridsnip cuts from it (the README's example), as sample.png and
-# window.png in FOLDER (gnuplot). `examples/render.sh build/gridsnip docs`
-# redraws the README's pictures.
+# window.png in FOLDER, with gnuplot (apt-get install gnuplot-nox).
+# `examples/render.sh build/gridsnip docs` redraws the README's pictures.
 #
 #   examples/render.sh [GRIDSNIP [FOLDER]]   (default: build/gridsnip build/pictures)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 gridsnip=${1:-$root/build/gridsnip}
+command -v gnuplot > /dev/null || {
+    echo "examples/render.sh needs gnuplot: apt-get install gnuplot-nox" >&2
+    exit 1
+}
 folder=${2:-$root/build/pictures}
 corners=(-120.496 37.996 -120.446 37.962)
 work=$(mktemp -d)

@@ -126,6 +126,8 @@ bool TARCGISScanner::NextToken(const char*& first, const char*& last) {
 TARCGISScanner::THeader TARCGISScanner::ReadHeader() {
     THeader header;
     ReadItem(MbrIn, "ncols", "File format error: expected to find ncols tag", header.MbrLngColumns);
+    // "expectd" is the format's established message, kept on purpose: scripts
+    // that match it keep working.
     ReadItem(MbrIn, "nrows", "File format error: expectd to find nrows tag", header.MbrLngRows);
     ReadItem(MbrIn, "xllcorner", "File format error: expected to find xllcorner tag",
              header.MbrDblXCorner);

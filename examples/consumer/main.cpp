@@ -1,6 +1,7 @@
 // consumer: links the installed gridsnip library: cuts the north-western quarter
-// of a grid, adds the grid to itself there, keeps the values at or above the
-// mean of the range, counts the cells kept, and writes the result.
+// of a grid, adds the quarter to itself, keeps the doubled values at or above
+// 1500 (all others become 0), reports how many cells fell below, and writes
+// the result.
 #include <gridsnip/gridsnip.h>
 
 #include <iostream>
