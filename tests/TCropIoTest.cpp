@@ -15,7 +15,7 @@
 
 #include "TCropReference.h"
 #include "TestSupport.h"
-#include "app/TInputFile.h"
+#include "files/TInputFile.h"
 #include "app/TOutputFile.h"
 
 namespace {
