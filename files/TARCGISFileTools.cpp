@@ -28,49 +28,14 @@ TMap* TARCGISFileTools::LoadARCGISFile(std::string fileName) {
     return TARCGISReader::ReadWhole(file, {}).release();
 }
 
-namespace {
-
-// Corners as the window reader takes them: none when either is not set, in
-// which case the input is only checked and Extract's message follows.
-struct TCorners {
-    double MbrDblAt[4] = {0, 0, 0, 0};
-    bool MbrBoolSet = false;
-    TCorners(const TPoint* northWest, const TPoint* southEast) {
-        if (northWest != nullptr && southEast != nullptr) {
-            MbrDblAt[0] = northWest->MbrDblX;
-            MbrDblAt[1] = northWest->MbrDblY;
-            MbrDblAt[2] = southEast->MbrDblX;
-            MbrDblAt[3] = southEast->MbrDblY;
-            MbrBoolSet = true;
-        }
-    }
-    [[noreturn]] static void NotSet() { throw TGridError(TEdgeRule::kCornerNotSet); }
-};
-
-}  // namespace
-
 TMap* TARCGISFileTools::LoadARCGISWindow(std::string fileName, TPoint* northWest,
                                          TPoint* southEast) {
-    const TCorners corners(northWest, southEast);
     TInputFile file(fileName);
-    std::unique_ptr<TMap> window =
-        TARCGISReader::LoadWindow(file, corners.MbrDblAt[0], corners.MbrDblAt[1],
-                                  corners.MbrDblAt[2], corners.MbrDblAt[3], corners.MbrBoolSet, {});
-    if (!corners.MbrBoolSet) {
-        TCorners::NotSet();
-    }
-    return window.release();
+    return TARCGISReader::LoadWindow(file, northWest, southEast, {}).release();
 }
 
 TMap* TARCGISFileTools::LoadARCGISWindow(std::istream& in, TPoint* northWest, TPoint* southEast) {
-    const TCorners corners(northWest, southEast);
-    std::unique_ptr<TMap> window =
-        TARCGISReader::ReadWindow(in, corners.MbrDblAt[0], corners.MbrDblAt[1], corners.MbrDblAt[2],
-                                  corners.MbrDblAt[3], corners.MbrBoolSet);
-    if (!corners.MbrBoolSet) {
-        TCorners::NotSet();
-    }
-    return window.release();
+    return TARCGISReader::LoadWindow(in, northWest, southEast).release();
 }
 
 namespace {

@@ -273,6 +273,27 @@ std::vector<double> ReadRow(TARCGISScanner& scanner, std::int32_t columns, std::
     return row;
 }
 
+// Two corners as the window reads take them: none when either is not set, in
+// which case the input is only checked and Extract's message follows.
+struct TCorners {
+    double MbrDblAt[4] = {0, 0, 0, 0};
+    bool MbrBoolSet = false;
+    TCorners(const TPoint* c1, const TPoint* c2) {
+        if (c1 != nullptr && c2 != nullptr) {
+            MbrDblAt[0] = c1->MbrDblX;
+            MbrDblAt[1] = c1->MbrDblY;
+            MbrDblAt[2] = c2->MbrDblX;
+            MbrDblAt[3] = c2->MbrDblY;
+            MbrBoolSet = true;
+        }
+    }
+    void RequireSet() const {
+        if (!MbrBoolSet) {
+            throw TGridError(TEdgeRule::kCornerNotSet);
+        }
+    }
+};
+
 // The window's sink that keeps its values; the map is made at the end.
 class TWindowValues : public TWindowSink {
   public:
@@ -379,10 +400,13 @@ void TARCGISReader::ReadWindow(TInput& input, double x1, double y1, double x2, d
     }
 }
 
-std::unique_ptr<TMap> TARCGISReader::LoadWindow(TInput& input, double x1, double y1, double x2,
-                                                double y2, bool corners, const TOptions& options) {
+std::unique_ptr<TMap> TARCGISReader::LoadWindow(TInput& input, const TPoint* c1, const TPoint* c2,
+                                                const TOptions& options) {
+    const TCorners corners(c1, c2);
     TWindowValues sink;
-    ReadWindow(input, x1, y1, x2, y2, sink, options, corners);
+    ReadWindow(input, corners.MbrDblAt[0], corners.MbrDblAt[1], corners.MbrDblAt[2],
+               corners.MbrDblAt[3], sink, options, corners.MbrBoolSet);
+    corners.RequireSet();
     return std::move(sink.MbrMap);
 }
 
@@ -424,17 +448,19 @@ std::unique_ptr<TMap> TARCGISReader::ReadWhole(std::istream& in) {
     return WholeMap(header, std::move(rows));
 }
 
-std::unique_ptr<TMap> TARCGISReader::ReadWindow(std::istream& in, double x1, double y1, double x2,
-                                                double y2, bool corners) {
+std::unique_ptr<TMap> TARCGISReader::LoadWindow(std::istream& in, const TPoint* c1,
+                                                const TPoint* c2) {
+    const TCorners corners(c1, c2);
     TARCGISScanner scanner(in);
     const THeader header = scanner.ReadHeader();
     const std::int32_t columns = header.MbrLngColumns;
     const std::int64_t cells = std::int64_t{columns} * header.MbrLngRows;
-    if (!corners) {
+    if (!corners.MbrBoolSet) {
         scanner.SkipValues(cells, 0, columns);
-        return nullptr;
+        corners.RequireSet();
     }
-    const TGridWindow window(header, x1, y1, x2, y2);
+    const double(&at)[4] = corners.MbrDblAt;
+    const TGridWindow window(header, at[0], at[1], at[2], at[3]);
     if (!window.Inside()) {
         scanner.SkipValues(cells, 0, columns);
         OutOfRange();

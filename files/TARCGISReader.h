@@ -48,12 +48,13 @@ class TARCGISReader {
     static void ReadWindow(TInput& input, double x1, double y1, double x2, double y2,
                            TWindowSink& sink, const TOptions& options, bool corners = true);
 
-    // ReadWindow into a new map equal to TMapTools::Extract of the whole grid:
-    // the window's values and the source's centre points over it. Without
-    // `corners` it only checks the input and returns null. Memory: the
-    // window, besides what ReadWindow needs.
-    static std::unique_ptr<TMap> LoadWindow(TInput& input, double x1, double y1, double x2,
-                                            double y2, bool corners, const TOptions& options);
+    // ReadWindow into a new map equal to TMapTools::Extract of the whole grid
+    // between the corners `c1` and `c2`: the window's values and the source's
+    // centre points over it. A null corner gives Extract's message once the
+    // input has been checked. Memory: the window, besides what ReadWindow
+    // needs.
+    static std::unique_ptr<TMap> LoadWindow(TInput& input, const TPoint* c1, const TPoint* c2,
+                                            const TOptions& options);
 
     // The whole grid as a new map: from a positional input by both phases,
     // phase 2 in parallel; from any other input in order. Memory: the map,
@@ -62,8 +63,7 @@ class TARCGISReader {
 
     // The stream forms: read in order from the stream's position, which is
     // left just after the last value read. The window form keeps only the
-    // window's values; without `corners` it only checks.
+    // window's values.
     static std::unique_ptr<TMap> ReadWhole(std::istream& in);
-    static std::unique_ptr<TMap> ReadWindow(std::istream& in, double x1, double y1, double x2,
-                                            double y2, bool corners = true);
+    static std::unique_ptr<TMap> LoadWindow(std::istream& in, const TPoint* c1, const TPoint* c2);
 };

@@ -15,8 +15,8 @@
 
 #include "TCropReference.h"
 #include "TestSupport.h"
-#include "files/TInputFile.h"
 #include "app/TOutputFile.h"
+#include "files/TInputFile.h"
 
 namespace {
 
