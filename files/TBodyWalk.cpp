@@ -5,15 +5,15 @@
 #include "numbers/TNumberText.h"
 
 void TBodyWalk::Missing() const {
-    if (MbrPtrChecked != nullptr) {
-        MbrPtrChecked->FailRead();
+    if (MbrPtrTrusted != nullptr) {
+        MbrPtrTrusted->FailRead();
     }
     TARCGISScanner::EndOfFile();
 }
 
 void TBodyWalk::Bad(const char* first, const char* last) const {
-    if (MbrPtrChecked != nullptr) {
-        MbrPtrChecked->FailRead();
+    if (MbrPtrTrusted != nullptr) {
+        MbrPtrTrusted->FailRead();
     }
     TARCGISScanner::ValueError(first, last, MbrLngCell, MbrLngColumns);
 }
@@ -32,7 +32,7 @@ void TBodyWalk::Skip(std::int64_t count) {
             Missing();
         }
         double ignored;
-        if (MbrPtrChecked == nullptr && !TNumberText::ParseDouble(first, last, ignored)) {
+        if (MbrPtrTrusted == nullptr && !TNumberText::ParseDouble(first, last, ignored)) {
             Bad(first, last);
         }
         --count;

@@ -15,7 +15,7 @@
 class TBodyWalk {
   public:
     TBodyWalk(TTokenReader& reader, const TInput* checked, std::int64_t cell, std::int32_t columns)
-        : MbrReader(reader), MbrPtrChecked(checked), MbrLngCell(cell), MbrLngColumns(columns) {}
+        : MbrReader(reader), MbrPtrTrusted(checked), MbrLngCell(cell), MbrLngColumns(columns) {}
 
     // Passes over `count` tokens, each checked by the full rule unless phase 1
     // checked them.
@@ -31,7 +31,9 @@ class TBodyWalk {
     [[noreturn]] void Bad(const char* first, const char* last) const;
 
     TTokenReader& MbrReader;
-    const TInput* MbrPtrChecked;  // the input phase 1 checked; null for a walk that checks
+    // The file whose tokens phase 1 checked, so this walk trusts them; null
+    // for a walk that checks every token itself (a stream).
+    const TInput* MbrPtrTrusted;
     std::int64_t MbrLngCell;
     std::int32_t MbrLngColumns;
 };
