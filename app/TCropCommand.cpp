@@ -8,8 +8,8 @@
 #include <string>
 
 #include <gridsnip/grid/TGridError.h>
-#include "app/TInputFile.h"
 #include "app/TOutputFile.h"
+#include "files/TInputFile.h"
 
 int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
                       TOutput& standardOutput, std::ostream& err,

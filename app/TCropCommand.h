@@ -4,8 +4,8 @@
 #include <ostream>
 
 #include "app/TCropEngine.h"
-#include "app/TInput.h"
 #include "app/TOutput.h"
+#include "files/TInput.h"
 
 // gridsnip NW-Longitude NW-Latitude SE-Longitude SE-Latitude [input_file [output_file]]
 //

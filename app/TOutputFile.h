@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/TInputFile.h"
 #include "app/TOutput.h"
+#include "files/TInputFile.h"
 
 // Standard output is written in place; write is retried after EINTR and, on
 // non-blocking output, waits with poll after EAGAIN. A closed pipe raises

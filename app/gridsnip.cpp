@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "app/TCropCommand.h"
-#include "app/TInputFile.h"
 #include "app/TOutputFile.h"
 #include "app/TStandardStreams.h"
+#include "files/TInputFile.h"
 
 int main(int argc, char** argv) {
     if (!TStandardStreams::Secure()) {

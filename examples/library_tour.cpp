@@ -1,4 +1,4 @@
-// library_tour: load a grid, cut a window, keep the cells at or above 800,
+// library_tour: load a window of a grid, keep the cells at or above 800,
 // and write the result to standard output.
 //   library_tour examples/sample.asc
 #include <gridsnip/gridsnip.h>
@@ -14,10 +14,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::unique_ptr<TMap> grid(TARCGISFileTools::LoadARCGISFile(std::string(argv[1])));
         // Corners a fraction of a cell inside the cells meant, never on a boundary.
-        const TPoint northWest(-120.496, 37.996), southEast(-120.446, 37.962);
-        const std::unique_ptr<TMap> window(TMapTools::Extract(grid.get(), &northWest, &southEast));
+        TPoint northWest(-120.496, 37.996), southEast(-120.446, 37.962);
+        // The window alone is read into memory: the same grid as
+        // TMapTools::Extract(LoadARCGISFile(name), ...), without the whole grid.
+        const std::unique_ptr<TMap> window(
+            TARCGISFileTools::LoadARCGISWindow(std::string(argv[1]), &northWest, &southEast));
         const std::unique_ptr<TMap> high(TMapTools::Threshold(window.get(), 800.0));
         std::cerr << TMapTools::CountValues(high.get(), 0.0) << " of "
                   << std::int64_t{high->MbrLngXDim} * high->MbrLngYDim << " cells below 800\n";

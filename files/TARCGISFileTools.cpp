@@ -14,98 +14,28 @@
 #include <gridsnip/grid/TAxisTools.h>
 #include <gridsnip/grid/TGridError.h>
 #include "files/TARCGISHeaderWriter.h"
-#include "files/TARCGISScanner.h"
+#include "files/TARCGISReader.h"
+#include "files/TInputFile.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
 
-namespace {
-
-using THeader = TARCGISScanner::THeader;
-
-// Until one full row has arrived, ncols is only a claim: rows start this small.
-constexpr std::int32_t kFirstRowReserve = 1 << 16;
-
-// Reads the values of columns first .. end - 1 of one row of the body, in
-// pieces, so that a row grows as its values arrive and never from a claim alone.
-std::vector<double> ReadRow(TARCGISScanner& scanner, std::int32_t columns, std::int32_t y,
-                            std::int32_t first, std::int32_t end, std::size_t reserve) {
-    std::vector<double> row;
-    row.reserve(reserve);
-    const std::int64_t base = std::int64_t{y} * columns;
-    for (std::int32_t x = first; x < end;) {
-        const std::int32_t piece = std::min(end - x, kFirstRowReserve);
-        const std::size_t filled = row.size();
-        row.resize(filled + static_cast<std::size_t>(piece));
-        scanner.ReadValues(row.data() + filled, piece, base + x, columns);
-        x += piece;
-    }
-    return row;
-}
-
-// Reads the body row by row. Rows grow as their values arrive, so a header that
-// claims far more cells than the input holds fails at the end of the input
-// without having reserved the claimed size first.
-std::vector<std::vector<double>> ReadBody(const THeader& header, TARCGISScanner& scanner) {
-    std::vector<std::vector<double>> rows;
-    auto reserve = static_cast<std::size_t>(std::min(header.MbrLngColumns, kFirstRowReserve));
-    for (std::int32_t y = 0; y < header.MbrLngRows; ++y) {
-        rows.push_back(ReadRow(scanner, header.MbrLngColumns, y, 0, header.MbrLngColumns, reserve));
-        reserve = static_cast<std::size_t>(header.MbrLngColumns);
-    }
-    return rows;
-}
-
-// The edge axes, as the header places them: Y edges from the southern edge
-// (last point) northward, X edges from the western edge eastward, both by
-// successive addition of the cell size. X edges carry the northern edge as Y.
-std::unique_ptr<TAxis> MakeYEdges(const THeader& header) {
-    auto edges = std::make_unique<TAxis>(header.MbrDblCellSize, header.MbrLngRows + 1);
-    TEdgeRule::Form(header.MbrDblYCorner, header.MbrDblCellSize, header.MbrLngRows,
-                    [&](std::int32_t k, double y) {
-                        edges->SetPoint(header.MbrLngRows - k, new TPoint(header.MbrDblXCorner, y));
-                    });
-    return edges;
-}
-
-std::unique_ptr<TAxis> MakeXEdges(const THeader& header, double northernEdge) {
-    auto edges = std::make_unique<TAxis>(header.MbrDblCellSize, header.MbrLngColumns + 1);
-    TEdgeRule::Form(
-        header.MbrDblXCorner, header.MbrDblCellSize, header.MbrLngColumns,
-        [&](std::int32_t k, double x) { edges->SetPoint(k, new TPoint(x, northernEdge)); });
-    return edges;
-}
-
-TMap* LoadWhole(const THeader& header, TARCGISScanner& scanner) {
-    auto map = std::make_unique<TMap>(header.MbrDblCellSize);
-    map->MbrVecValues = ReadBody(header, scanner);
-    map->MbrLngXDim = header.MbrLngColumns;
-    map->MbrLngYDim = header.MbrLngRows;
-    map->MbrDblNoData = header.MbrDblNoData;
-    const std::unique_ptr<TAxis> yEdges = MakeYEdges(header);
-    const std::unique_ptr<TAxis> xEdges = MakeXEdges(header, yEdges->GetPoint(0)->MbrDblY);
-    map->SetXAxisInterval(xEdges.get());
-    map->SetYAxisInterval(yEdges.get());
-    return map.release();
-}
-
-}  // namespace
-
 TMap* TARCGISFileTools::LoadARCGISFile(std::istream& in) {
-    TARCGISScanner scanner(in);
-    const THeader header = scanner.ReadHeader();
-    return LoadWhole(header, scanner);
+    return TARCGISReader::ReadWhole(in).release();
 }
 
 TMap* TARCGISFileTools::LoadARCGISFile(std::string fileName) {
-    // A large buffer makes the token scan cheap; it must outlive the stream.
-    std::vector<char> buffer(std::size_t{1} << 20);
-    std::ifstream file;
-    file.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    file.open(fileName);
-    if (!file.is_open()) {
-        throw TGridError("Unable to open file " + fileName);
-    }
-    return LoadARCGISFile(file);
+    TInputFile file(fileName);
+    return TARCGISReader::ReadWhole(file, {}).release();
+}
+
+TMap* TARCGISFileTools::LoadARCGISWindow(std::string fileName, TPoint* northWest,
+                                         TPoint* southEast) {
+    TInputFile file(fileName);
+    return TARCGISReader::LoadWindow(file, northWest, southEast, {}).release();
+}
+
+TMap* TARCGISFileTools::LoadARCGISWindow(std::istream& in, TPoint* northWest, TPoint* southEast) {
+    return TARCGISReader::LoadWindow(in, northWest, southEast).release();
 }
 
 namespace {

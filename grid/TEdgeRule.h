@@ -13,6 +13,8 @@ class TEdgeRule {
   public:
     // The failure of a lookup whose ordinate no segment holds.
     static constexpr const char* kOutOfRange = "Ordinate is out of range in TAxis::GetIndex";
+    // The failure of a window whose corner is not given.
+    static constexpr const char* kCornerNotSet = "Corner point is not set in TMapTools::Extract";
 
     // Calls each(k, coordinate) for the edges k = 0 .. segments, in that order:
     // edge 0 is `start`, and each next edge is the one before plus `step`, the

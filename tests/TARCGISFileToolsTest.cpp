@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <iomanip>
 #include <sstream>
+#include <thread>
 
 #include <gridsnip/tools/TMapTools.h>
 #include "TestSupport.h"
+#include "files/TARCGISReader.h"
+#include "files/TInputFile.h"
 
 namespace {
 
@@ -357,4 +363,74 @@ TEST(TARCGISFileTools, MapsThatCannotBeWrittenWriteNothing) {
     EXPECT_EQ(MessageOf([&] { TMapTools::WriteFlatFile(map.get(), out, ' '); }),
               "Map values do not match its dimensions in TMapTools::WriteFlatFile");
     EXPECT_EQ(out.str(), "");
+}
+
+// Windows read by name or from a stream are the window Extract cuts from the
+// whole grid, every field bit for bit; the stream is left just after the last
+// value read, and a null corner gives Extract's message once the input is checked.
+TEST(TARCGISFileTools, WindowLoadsAreExtractsOfTheWholeLoad) {
+    TempDir dir;
+    const std::string path = dir.Path("grid.asc");
+    std::ostringstream text;
+    text << "ncols 70\nnrows 50\nxllcorner -121\nyllcorner 37\ncellsize 0.008333333333333333\n"
+            "NODATA_value -32768\n";
+    for (int i = 0; i < 70 * 50; ++i) {
+        text << (i % 13 == 0 ? -32768.0 : i * 0.37 + 0.0001) << (i % 70 == 69 ? "\n" : " ");
+    }
+    WriteFile(path, text.str());
+    const std::unique_ptr<TMap> whole(TARCGISFileTools::LoadARCGISFile(path));
+    TPoint nw(-120.9, 37.4), se(-120.5, 37.03), outside(-122, 37.1);
+    const std::unique_ptr<TMap> extract(TMapTools::Extract(whole.get(), &se, &nw));
+    const std::unique_ptr<TMap> byName(TARCGISFileTools::LoadARCGISWindow(path, &se, &nw));
+    ExpectSameGrid(extract.get(), byName.get());
+    std::istringstream in(text.str() + "7 8\nrest");
+    const std::unique_ptr<TMap> byStream(TARCGISFileTools::LoadARCGISWindow(in, &nw, &se));
+    ExpectSameGrid(extract.get(), byStream.get());
+    EXPECT_EQ(in.get(), '\n');  // the line end after the last value is still there
+    EXPECT_EQ(byName->MbrDblNoData, -32768);
+    for (TPoint* missing : {&outside, static_cast<TPoint*>(nullptr)}) {
+        const std::string message =
+            MessageOf([&] { TMapTools::Extract(whole.get(), &nw, missing); });
+        EXPECT_EQ(MessageOf([&] { TARCGISFileTools::LoadARCGISWindow(path, &nw, missing); }),
+                  message);
+        std::istringstream again(text.str());
+        EXPECT_EQ(MessageOf([&] { TARCGISFileTools::LoadARCGISWindow(again, &nw, missing); }),
+                  message);
+    }
+    // The load's messages come first.
+    WriteFile(path, text.str().substr(0, text.str().size() / 2));
+    EXPECT_EQ(MessageOf([&] { TARCGISFileTools::LoadARCGISWindow(path, &nw, nullptr); }),
+              "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile");
+}
+
+// Regression: a read error while a named file was loaded passed for the end
+// of the file. Reads that fail, and a file changed between the two passes,
+// are "Unable to read file NAME"; a folder is refused at once.
+TEST(TARCGISFileTools, FilesThatCannotBeReadAreErrors) {
+    TempDir dir;
+    const std::string path = dir.Path("grid.asc");
+    EXPECT_EQ(MessageOf([&] { TARCGISFileTools::LoadARCGISFile(dir.Path("")); }),
+              "Unable to open file " + dir.Path(""));
+    for (bool window : {false, true}) {
+        WriteFile(path, kSmallGrid);
+        TARCGISReader::TOptions options;
+        options.MbrBetweenPhases = [&] { ASSERT_EQ(truncate(path.c_str(), 70), 0); };
+        TPoint nw(2, 5), se(3.5, 4);
+        EXPECT_EQ(MessageOf([&] {
+                      TInputFile file(path);
+                      if (window) {
+                          TARCGISReader::LoadWindow(file, &nw, &se, options);
+                      } else {
+                          TARCGISReader::ReadWhole(file, options);
+                      }
+                  }),
+                  "Unable to read file " + path);
+    }
+    // A FIFO is read once, in order, and gives the same grid.
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { WriteFile(fifo, kSmallGrid); });
+    const std::unique_ptr<TMap> piped(TARCGISFileTools::LoadARCGISFile(fifo));
+    writer.join();
+    ExpectSameGrid(LoadText(kSmallGrid).get(), piped.get());
 }

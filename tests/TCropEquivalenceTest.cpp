@@ -1,10 +1,13 @@
 // The crop engine gives exactly what loading the whole grid, cutting it and writing it gives.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <random>
 #include <sstream>
 
 #include "TCropReference.h"
+#include "files/TARCGISReader.h"
 
 namespace {
 
@@ -54,12 +57,53 @@ TWay RandomWay(std::mt19937& random) {
     return way;
 }
 
+// Every field of a map, every double by its bits: two maps are equal in
+// every field exactly when their prints are.
+std::string Print(const TMap* map) {
+    std::ostringstream out;
+    const auto bits = [&](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        out << std::hex << b << std::dec << ' ';
+    };
+    out << map->MbrLngXDim << 'x' << map->MbrLngYDim << ' ';
+    bits(map->MbrDblResolution);
+    bits(map->MbrDblNoData);
+    for (const TAxis* axis :
+         {map->MbrPtrXAxis, map->MbrPtrYAxis, map->MbrPtrXAxisInterval, map->MbrPtrYAxisInterval}) {
+        out << "\naxis " << axis->GetSize() << ' ';
+        bits(axis->MbrDblResolution);
+        for (std::int32_t i = 0; i < axis->GetSize(); ++i) {
+            bits(axis->GetPoint(i)->MbrDblX);
+            bits(axis->GetPoint(i)->MbrDblY);
+        }
+    }
+    out << "\nvalues " << map->MbrVecValues.size();
+    for (const std::vector<double>& row : map->MbrVecValues) {
+        out << "\n" << row.size() << ": ";
+        for (double v : row) {
+            bits(v);
+        }
+    }
+    return out.str();
+}
+
+// The map a load gives, printed, or its message.
+std::string Outcome(const std::function<TMap*()>& load) {
+    try {
+        const std::unique_ptr<TMap> map(load());
+        return Print(map.get());
+    } catch (const TGridError& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
 }  // namespace
 
 TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
     std::mt19937 random(2026);
     const double cells[] = {1, 0.5, 0.1, 1.0 / 3, 0.000833333333333333, 0.008333333333333333};
-    int windows = 0, badValues = 0, shortBodies = 0, outside = 0;
+    int windows = 0, badValues = 0, shortBodies = 0, outside = 0, unsetCorners = 0;
     for (int trial = 0; trial < 3000; ++trial) {
         // Windows of every shape: single cells, rows, columns, the whole grid.
         const int columns = 1 + static_cast<int>(random() % (trial % 3 == 0 ? 40 : 6));
@@ -103,6 +147,48 @@ TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
                                    coordinate(west, columns), coordinate(south, rows)};
         const TCropOutcome plain = TCropReference::Plain(grid.str(), corners);
         const TWay way = RandomWay(random);
+        // The library's loads on the same reader: the parallel whole load
+        // equals the stream load, the windowed loads equal Extract of it.
+        const std::string text = grid.str();
+        const auto memory = [&] {
+            return TMemoryInput(text, way.MbrSizePiece, way.MbrBoolPositional);
+        };
+        const auto stream = [&](const std::function<TMap*(std::istream&)>& load) {
+            return [&, load] {
+                std::istringstream in(text);
+                return load(in);
+            };
+        };
+        // A corner not set, now and then: Extract's message after the load's.
+        const bool unset = random() % 25 == 0;
+        unsetCorners += unset ? 1 : 0;
+        const TPoint nw(corners[0], corners[1]), se(corners[2], corners[3]);
+        const TPoint* second = unset ? nullptr : &se;
+        const std::string whole =
+            Outcome(stream([](std::istream& in) { return TARCGISFileTools::LoadARCGISFile(in); }));
+        ASSERT_EQ(Outcome([&] {
+                      TMemoryInput input = memory();
+                      return TARCGISReader::ReadWhole(input, way.MbrOptions).release();
+                  }),
+                  whole)
+            << text;
+        const std::string window = Outcome(stream([&](std::istream& in) {
+            const std::unique_ptr<TMap> loaded(TARCGISFileTools::LoadARCGISFile(in));
+            return TMapTools::Extract(loaded.get(), &nw, second);
+        }));
+        ASSERT_EQ(
+            Outcome([&] {
+                TMemoryInput input = memory();
+                return TARCGISReader::LoadWindow(input, &nw, second, way.MbrOptions).release();
+            }),
+            window)
+            << text;
+        ASSERT_EQ(Outcome(stream([&](std::istream& in) {
+                      return TARCGISFileTools::LoadARCGISWindow(in, const_cast<TPoint*>(&nw),
+                                                                const_cast<TPoint*>(second));
+                  })),
+                  window)
+            << text;
         ASSERT_EQ(TCropReference::Engine(grid.str(), corners, way.MbrSizePiece,
                                          way.MbrBoolPositional, way.MbrOptions),
                   plain)
@@ -124,6 +210,7 @@ TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
     EXPECT_GT(badValues, 400);
     EXPECT_GT(shortBodies, 250);
     EXPECT_GT(outside, 800);
+    EXPECT_GT(unsetCorners, 60);
 }
 
 TEST(TCropEquivalence, GridsWiderAndTallerThanTwoToThe24) {

@@ -15,8 +15,8 @@
 
 #include "TCropReference.h"
 #include "TestSupport.h"
-#include "app/TInputFile.h"
 #include "app/TOutputFile.h"
+#include "files/TInputFile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include "app/TCropCommand.h"
-#include "app/TInput.h"
+#include "files/TInput.h"
 #include "app/TOutput.h"
 #include "numbers/TNumberText.h"
 

@@ -1,5 +1,5 @@
 // TTokenReader: whole tokens from bytes that arrive in blocks of any size.
-#include "app/TTokenReader.h"
+#include "files/TTokenReader.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <gridsnip/grid/TGridError.h>
+#include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
 
 void TMapTools::RequireValues(const TMap* map, const char* where) {
@@ -33,7 +34,7 @@ TMap* TMapTools::Extract(const TMap* source, const TPoint* corner1, const TPoint
         throw TGridError("Map is not set in TMapTools::Extract");
     }
     if (corner1 == nullptr || corner2 == nullptr) {
-        throw TGridError("Corner point is not set in TMapTools::Extract");
+        throw TGridError(TEdgeRule::kCornerNotSet);
     }
     std::int32_t c1 = source->GetIndex(corner1->MbrDblX, 'X');
     std::int32_t r1 = source->GetIndex(corner1->MbrDblY, 'Y');

@@ -26,9 +26,35 @@ class TARCGISFileTools {
     // in TARCGISFileTools::LoadARCGISFile". Memory grows with the values read,
     // never with what the header claims.
     static TMap* LoadARCGISFile(std::istream& in);
-    // Opens the named file and reads it as above. Throws "Unable to open file "
-    // followed by the name as given.
+    // Opens the named file and reads it as above, giving the same map and the
+    // same messages in the same order. A regular file is read in two passes on
+    // every processor the process may use: the body is checked, then its rows
+    // are parsed into the map, each thread filling its own rows; every thread
+    // is joined before the call returns, also when it throws. Anything else (a
+    // FIFO, /dev/stdin) is read once, in order. Memory: the map, and 1 MiB of
+    // buffer a thread with at most 1 MiB of notes on where rows lie. Throws
+    // "Unable to open file " followed by the name as given (also for a
+    // folder), and "Unable to read file " followed by the name for a read
+    // error or a file that changed while it was read.
     static TMap* LoadARCGISFile(std::string fileName);
+
+    // The window between two corners of the grid in the named file: a new map
+    // (the caller's) equal in every field to
+    // TMapTools::Extract(LoadARCGISFile(fileName), northWest, southEast) --
+    // dimensions, resolution, NoData value, every value bit for bit, every
+    // point of the four axes -- without ever building the whole grid. The
+    // corners may come in any order, as Extract takes them; they are only
+    // read. Fails where that call fails, with the same message in the same
+    // order: the load's messages first (the whole file is checked), then
+    // "Corner point is not set in TMapTools::Extract" for a null corner, or
+    // "Ordinate is out of range in TAxis::GetIndex" for a corner outside the
+    // grid. A regular file is read in two passes (the check on every
+    // processor, then the window's rows alone); anything else once. Memory:
+    // the window's cells and axes, and at most 32 MiB besides.
+    static TMap* LoadARCGISWindow(std::string fileName, TPoint* northWest, TPoint* southEast);
+    // The same from the stream's current position, read once, keeping only
+    // the window's values; the stream is left just after the last value read.
+    static TMap* LoadARCGISWindow(std::istream& in, TPoint* northWest, TPoint* southEast);
 
     // Writes the map: six header lines (xllcorner and yllcorner right-aligned in
     // a field of 8; yllcorner is the lower end of the Y edge axis), then the

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "files/TInput.h"
+
 // Reads through a bounded buffer: `fill` hands over the next bytes (0 at the
 // end), and what is left of a block is moved to the front before the next one
 // is read. A token longer than the buffer grows the buffer to hold it whole,
@@ -16,6 +18,10 @@ class TTokenReader {
     using TFill = std::function<std::size_t(char* to, std::size_t size)>;
 
     TTokenReader(TFill fill, std::size_t block);
+
+    // The bytes [from, to) of a positional input, at most `most` at a time; a
+    // read that finds the input shorter than `to` throws its read message.
+    static TFill Range(const TInput& input, std::uint64_t from, std::uint64_t to, std::size_t most);
 
     // Starts over on other bytes, keeping the buffer.
     void Restart(TFill fill);

@@ -1,5 +1,5 @@
 // TInputFile: a named file or standard input, read with read(2) and pread(2).
-#include "app/TInputFile.h"
+#include "files/TInputFile.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <streambuf>
 
-#include "app/TInput.h"
+#include "files/TInput.h"
 
 // Lets the library's header reader work on the engine's input: the input is
 // read in order (TInput::Read) into one block at a time. The input's read

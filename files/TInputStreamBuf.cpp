@@ -1,9 +1,9 @@
 // TInputStreamBuf: a read-only stream buffer over a TInput, in large blocks.
-#include "app/TInputStreamBuf.h"
+#include "files/TInputStreamBuf.h"
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kBlock = TInput::kBlock;
 
 }  // namespace
 

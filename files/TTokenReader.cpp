@@ -1,12 +1,30 @@
 // TTokenReader: the body's tokens from a run of bytes that arrive in blocks.
-#include "app/TTokenReader.h"
+#include "files/TTokenReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "files/TTokenScan.h"
 
 TTokenReader::TTokenReader(TFill fill, std::size_t block)
     : MbrFill(std::move(fill)), MbrPtrBuffer(new char[block]), MbrSizeCapacity(block) {}
+
+TTokenReader::TFill TTokenReader::Range(const TInput& input, std::uint64_t from, std::uint64_t to,
+                                        std::size_t most) {
+    return [&input, at = from, to, most](char* buffer, std::size_t size) mutable -> std::size_t {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(
+            {static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(most), to - at}));
+        if (want == 0) {
+            return 0;
+        }
+        const std::size_t n = input.ReadAt(buffer, want, at);
+        if (n == 0) {
+            input.FailRead();  // shorter than it was at the start
+        }
+        at += n;
+        return n;
+    };
+}
 
 void TTokenReader::Grow(std::size_t capacity) {
     std::unique_ptr<char[]> bigger(new char[capacity]);

@@ -1,13 +1,11 @@
-// TCropWindow: which cells the crop keeps, and the window's header as the writer writes it.
-#include "app/TCropWindow.h"
+// TGridWindow: which cells a window between two corners holds, found from the header alone.
+#include "files/TGridWindow.h"
 
 #include <algorithm>
-#include <locale>
 #include <memory>
-#include <sstream>
+#include <vector>
 
 #include <gridsnip/grid/TAxisTools.h>
-#include "files/TARCGISHeaderWriter.h"
 #include "grid/TEdgeRule.h"
 
 namespace {
@@ -69,7 +67,7 @@ double Centre(double a, double b, char direction) {
 
 }  // namespace
 
-TCropWindow::TCropWindow(const TARCGISScanner::THeader& header, double x1, double y1, double x2,
+TGridWindow::TGridWindow(const TARCGISScanner::THeader& header, double x1, double y1, double x2,
                          double y2)
     : MbrHeader(header) {
     std::int32_t columns[2];
@@ -84,32 +82,62 @@ TCropWindow::TCropWindow(const TARCGISScanner::THeader& header, double x1, doubl
     MbrLngSouth = std::max(rows[0], rows[1]);
 }
 
-std::string TCropWindow::HeaderText() const {
+void TGridWindow::Corner(double& west, double& south) const {
     const TARCGISScanner::THeader& h = MbrHeader;
     const double cell = h.MbrDblCellSize;
     // The window's first column centre, and its first and last row centres,
     // from the source's edges around them.
-    double x[2], north[2], south[2];
+    double x[2], north[2], last[2];
     EdgesAt(h.MbrDblXCorner, cell, h.MbrLngColumns, false, MbrLngWest, x);
     EdgesAt(h.MbrDblYCorner, cell, h.MbrLngRows, true, MbrLngNorth, north);
-    EdgesAt(h.MbrDblYCorner, cell, h.MbrLngRows, true, MbrLngSouth, south);
+    EdgesAt(h.MbrDblYCorner, cell, h.MbrLngRows, true, MbrLngSouth, last);
     const double firstX = Centre(x[0], x[1], 'X');
     const double firstY = Centre(north[0], north[1], 'Y');
-    const double lastY = Centre(south[0], south[1], 'Y');
+    const double lastY = Centre(last[0], last[1], 'Y');
     // The window's edges around those centres, as TMap derives them; the
     // writer takes the lower Y end as the southern edge.
     const TEdgeRule::TStart xStart = TEdgeRule::StartAround(firstX, firstY, firstY, cell, 'X');
     const TEdgeRule::TStart yStart = TEdgeRule::StartAround(firstX, firstY, lastY, cell, 'Y');
     double lastEdge = yStart.MbrDblY;
-    TEdgeRule::Form(yStart.MbrDblY, yStart.MbrDblYStep, MbrLngSouth - MbrLngNorth + 1,
+    TEdgeRule::Form(yStart.MbrDblY, yStart.MbrDblYStep, Rows(),
                     [&](std::int32_t, double y) { lastEdge = y; });
-    const double southernEdge = yStart.MbrDblY < lastEdge ? yStart.MbrDblY : lastEdge;
+    west = xStart.MbrDblX;
+    south = yStart.MbrDblY < lastEdge ? yStart.MbrDblY : lastEdge;
+}
 
-    // The classic locale: counts without digit grouping, whatever the process's.
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    TARCGISHeaderWriter::Write(text, MbrLngEast - MbrLngWest + 1, MbrLngSouth - MbrLngNorth + 1,
-                               xStart.MbrDblX, southernEdge, cell, h.MbrDblNoData,
-                               TNumberWriter::TRule::Exact);
-    return text.str();
+std::unique_ptr<TAxis> TGridWindow::XCentres() const {
+    const TARCGISScanner::THeader& h = MbrHeader;
+    // X edges carry the grid's northern edge as their Y, as the reader builds them.
+    double northernEdge = h.MbrDblYCorner;
+    TEdgeRule::Form(h.MbrDblYCorner, h.MbrDblCellSize, h.MbrLngRows,
+                    [&](std::int32_t, double y) { northernEdge = y; });
+    TAxis edges(h.MbrDblCellSize);
+    edges.Reserve(Columns() + 1);
+    TEdgeRule::Form(h.MbrDblXCorner, h.MbrDblCellSize, MbrLngEast + 1,
+                    [&](std::int32_t k, double x) {
+                        if (k >= MbrLngWest) {
+                            edges.AddPoint(x, northernEdge);
+                        }
+                    });
+    return std::unique_ptr<TAxis>(TAxisTools::IntervalsToPoints(&edges, 'X'));
+}
+
+std::unique_ptr<TAxis> TGridWindow::YCentres() const {
+    const TARCGISScanner::THeader& h = MbrHeader;
+    // Y edges run from the north: edge index i is the (rows - i)-th sum from
+    // the southern edge. Only the window's are kept, north first.
+    std::vector<double> kept(static_cast<std::size_t>(Rows()) + 1);
+    TEdgeRule::Form(h.MbrDblYCorner, h.MbrDblCellSize, h.MbrLngRows - MbrLngNorth,
+                    [&](std::int32_t k, double y) {
+                        const std::int32_t index = h.MbrLngRows - k;
+                        if (index <= MbrLngSouth + 1) {
+                            kept[static_cast<std::size_t>(index - MbrLngNorth)] = y;
+                        }
+                    });
+    TAxis edges(h.MbrDblCellSize);
+    edges.Reserve(Rows() + 1);
+    for (const double y : kept) {
+        edges.AddPoint(h.MbrDblXCorner, y);
+    }
+    return std::unique_ptr<TAxis>(TAxisTools::IntervalsToPoints(&edges, 'Y'));
 }

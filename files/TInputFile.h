@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/TInput.h"
+#include "files/TInput.h"
 
 // Regular files (also a regular file on standard input) are positional; pipes,
 // FIFOs and devices are read once, in order. read is retried after EINTR, and

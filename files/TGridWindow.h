@@ -1,9 +1,10 @@
-// TCropWindow: which cells the crop keeps, and the window's header as the writer writes it.
+// TGridWindow: which cells a window between two corners holds, found from the header alone.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 
+#include <gridsnip/grid/TAxis.h>
 #include "files/TARCGISScanner.h"
 
 // The cells that TMapTools::Extract cuts between two corners from the grid the
@@ -13,9 +14,9 @@
 // edges and one over the row edges, each stopping once both corners are held
 // (corners near the lower-left corner cost a few edges, whatever the header
 // claims); stores nothing of the grid.
-class TCropWindow {
+class TGridWindow {
   public:
-    TCropWindow(const TARCGISScanner::THeader& header, double x1, double y1, double x2, double y2);
+    TGridWindow(const TARCGISScanner::THeader& header, double x1, double y1, double x2, double y2);
 
     // False when a corner lies outside the grid (or is not a number).
     bool Inside() const { return MbrBoolInside; }
@@ -24,13 +25,19 @@ class TCropWindow {
     std::int32_t East() const { return MbrLngEast; }
     std::int32_t North() const { return MbrLngNorth; }
     std::int32_t South() const { return MbrLngSouth; }
+    std::int32_t Columns() const { return MbrLngEast - MbrLngWest + 1; }
+    std::int32_t Rows() const { return MbrLngSouth - MbrLngNorth + 1; }
 
-    // The window's six header lines as the library writes the window Extract
-    // cuts, every number by the exact rule (TNumberText::FormatExact): its
-    // corner derived from its cell centres as TMap derives its edges, the
-    // corners right-aligned in 8 characters, the source's cell size and
-    // NODATA value. Only for a window Inside.
-    std::string HeaderText() const;
+    // The window's western and southern edges as a map of the window derives
+    // them from its cell centres (what the writer writes as xllcorner and
+    // yllcorner). Only for a window Inside.
+    void Corner(double& west, double& south) const;
+
+    // The source's cell-centre axes over the window's columns (X) and rows
+    // (Y), point for point as the loaded grid holds them (new axes, the
+    // caller's). Costs one pass over each edge axis. Only for a window Inside.
+    std::unique_ptr<TAxis> XCentres() const;
+    std::unique_ptr<TAxis> YCentres() const;
 
   private:
     TARCGISScanner::THeader MbrHeader;

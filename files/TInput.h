@@ -9,6 +9,9 @@
 // standard input"); the end of the input is never confused with an error.
 class TInput {
   public:
+    // The unit in which the reader reads: a buffer of this size a thread.
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
     virtual ~TInput() = default;
 
     // Up to `size` bytes from the current position; 0 only at the end.

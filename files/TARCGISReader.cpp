@@ -1,0 +1,481 @@
+// TARCGISReader: the one reader of ArcGIS ASCII grids, whole or by window, in bounded memory.
+#include "files/TARCGISReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <gridsnip/grid/TAxis.h>
+#include <gridsnip/grid/TGridError.h>
+#include "files/TARCGISScanner.h"
+#include "files/TBodyCheck.h"
+#include "files/TBodyWalk.h"
+#include "files/TGridWindow.h"
+#include "files/TInputStreamBuf.h"
+#include "files/TTokenReader.h"
+#include "files/TTokenScan.h"
+#include "grid/TEdgeRule.h"
+#include "numbers/TNumberText.h"
+
+namespace {
+
+using THeader = TARCGISScanner::THeader;
+using TRows = std::vector<std::vector<double>>;
+
+// A stream whose header claims more edges than this is first read this far
+// before the corners are looked up: a short input then fails without the cost
+// of forming billions of edges.
+constexpr std::int64_t kLookUpAtOnce = std::int64_t{1} << 22;
+constexpr std::size_t kReadAhead = std::size_t{8} << 20;
+// Until one full row has arrived, ncols is only a claim: rows start this small.
+constexpr std::int32_t kFirstRowReserve = 1 << 16;
+// A window's rows are read from a file in smaller pieces: a narrow window
+// needs little of each row.
+constexpr std::size_t kRowPiece = std::size_t{64} << 10;
+
+[[noreturn]] void OutOfRange() {
+    throw TGridError(TEdgeRule::kOutOfRange);
+}
+
+// The header, read by the format's scanner through a stream over the input.
+THeader ReadHeader(TInputStreamBuf& buffer) {
+    std::istream in(&buffer);
+    // A read error inside the stream passes on as it was thrown.
+    in.exceptions(std::ios_base::badbit);
+    TARCGISScanner scanner(in);
+    return scanner.ReadHeader();
+}
+
+// Values into rows: each token parsed by the full rule. Rows are appended
+// (a window, whose rows grow as their values arrive) or, when `rows` already
+// holds them, filled from `first` on (a band of the whole grid).
+class TValueSink : public TWindowSink {
+  public:
+    TValueSink(TRows& rows, std::size_t first, std::size_t reserve)
+        : MbrRows(rows), MbrSizeRow(first), MbrSizeReserve(reserve) {}
+
+    void Header(const THeader&) override {}
+    void Begin(const TGridWindow&, bool) override {}
+    const char* Take(const char* p, const char* safe, std::int64_t& count, const char*& bad,
+                     const char*& badEnd) override {
+        if (MbrSizeRow == MbrRows.size()) {
+            MbrRows.emplace_back();
+        }
+        std::vector<double>& row = MbrRows[MbrSizeRow];
+        if (row.capacity() == 0) {
+            row.reserve(MbrSizeReserve);
+        }
+        bad = nullptr;
+        while (count > 0) {
+            while (p != safe && TTokenScan::IsSpace(*p)) {
+                ++p;
+            }
+            if (p == safe) {
+                break;
+            }
+            const char* last = p;
+            while (last != safe && !TTokenScan::IsSpace(*last)) {
+                ++last;
+            }
+            double value;
+            if (!TNumberText::ParseDouble(p, last, value)) {
+                bad = p;
+                badEnd = last;
+                break;
+            }
+            row.push_back(value);
+            p = last;
+            --count;
+        }
+        return p;
+    }
+    void EndRow() override { ++MbrSizeRow; }
+    void Finish() override {}
+
+  private:
+    TRows& MbrRows;
+    std::size_t MbrSizeRow;
+    std::size_t MbrSizeReserve;
+};
+
+// Phase 2: the rows first .. last, from column west on, `width` of them each,
+// each row found from the nearest note, or from where the row before ended.
+void WalkRows(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
+              std::int32_t columns, std::int32_t first, std::int32_t last, std::int32_t west,
+              std::int64_t width, std::size_t piece, TWindowSink& sink) {
+    TTokenReader reader([](char*, std::size_t) -> std::size_t { return 0; }, TInput::kBlock);
+    bool started = false;
+    std::int64_t at = 0;  // the cell the reader stands before
+    for (std::int32_t row = first; row <= last; ++row) {
+        const std::int64_t target = std::int64_t{row} * columns + west;
+        const auto note = std::upper_bound(notes.begin(), notes.end(), target,
+                                           [](std::int64_t cell, const TBodyCheck::TNote& n) {
+                                               return cell < n.MbrLngCell;
+                                           }) -
+                          1;
+        if (!started || note->MbrLngCell > at) {
+            reader.Restart(TTokenReader::Range(input, note->MbrSizeOffset, input.Size(), piece));
+            at = note->MbrLngCell;
+            started = true;
+        }
+        TBodyWalk walk(reader, &input, at, columns);
+        walk.Skip(target - at);
+        walk.Row(width, sink);
+        at = walk.Cell();
+    }
+}
+
+void WindowPositional(TInput& input, std::uint64_t body, const THeader& header,
+                      const double (&corners)[4], bool lookUp, TWindowSink& sink,
+                      const TARCGISReader::TOptions& options) {
+    const std::vector<TBodyCheck::TNote> notes =
+        TBodyCheck::Check(input, body, header, options.MbrIntThreads, options.MbrSizeNoteSpacing);
+    if (!lookUp) {
+        return;
+    }
+    const TGridWindow window(header, corners[0], corners[1], corners[2], corners[3]);
+    if (!window.Inside()) {
+        OutOfRange();
+    }
+    if (options.MbrBetweenPhases) {
+        options.MbrBetweenPhases();
+    }
+    // Phase 2 trusts what phase 1 checked: the file must still be the one
+    // checked, now and once its last byte has been read.
+    input.CheckUnchanged();
+    sink.Begin(window, false);
+    WalkRows(input, notes, header.MbrLngColumns, window.North(), window.South(), window.West(),
+             window.Columns(), kRowPiece, sink);
+    input.CheckUnchanged();
+    sink.Finish();
+}
+
+void WindowStream(TInput& input, TInputStreamBuf& buffer, const THeader& header,
+                  const double (&corners)[4], bool lookUp, TWindowSink& sink) {
+    const std::int32_t columns = header.MbrLngColumns;
+    const std::int64_t cells = std::int64_t{columns} * header.MbrLngRows;
+    // What the header's reader read ahead comes first, then the input.
+    std::vector<char> ahead(buffer.Rest(), buffer.Rest() + buffer.RestSize());
+    bool ended = false;
+    if (std::int64_t{columns} + header.MbrLngRows > kLookUpAtOnce) {
+        while (!ended && ahead.size() < kReadAhead) {
+            const std::size_t had = ahead.size();
+            ahead.resize(had + TInput::kBlock);
+            const std::size_t n = input.Read(ahead.data() + had, TInput::kBlock);
+            ahead.resize(had + n);
+            ended = n == 0;
+        }
+    }
+    // The bytes read ahead, then (unless the input ended) the rest of it.
+    const auto from = [&](std::size_t& served, bool more) {
+        return [&, more](char* to, std::size_t size) -> std::size_t {
+            if (served < ahead.size()) {
+                const std::size_t n = std::min(size, ahead.size() - served);
+                std::memcpy(to, ahead.data() + served, n);
+                served += n;
+                return n;
+            }
+            return more ? input.Read(to, size) : 0;
+        };
+    };
+    std::size_t checked = 0;
+    if (ended) {
+        // The whole input is here: check it before looking up any corner.
+        TTokenReader reader(from(checked, false), TInput::kBlock);
+        TBodyWalk(reader, nullptr, 0, columns).Skip(cells);
+    }
+    std::size_t served = 0;
+    TTokenReader reader(from(served, !ended), TInput::kBlock);
+    TBodyWalk walk(reader, nullptr, 0, columns);
+    if (!lookUp) {
+        walk.Skip(cells);
+        return;
+    }
+    const TGridWindow window(header, corners[0], corners[1], corners[2], corners[3]);
+    if (!window.Inside()) {
+        walk.Skip(cells);
+        OutOfRange();
+    }
+    sink.Begin(window, true);  // held until the input is checked
+    walk.Skip(std::int64_t{window.North()} * columns);
+    for (std::int32_t row = window.North(); row <= window.South(); ++row) {
+        walk.Skip(window.West());
+        walk.Row(window.Columns(), sink);
+        walk.Skip(columns - 1 - window.East());
+    }
+    walk.Skip(cells - walk.Cell());
+    sink.Finish();
+}
+
+// The edge axes, as the header places them: Y edges from the southern edge
+// (last point) northward, X edges from the western edge eastward, both by
+// successive addition of the cell size. X edges carry the northern edge as Y.
+std::unique_ptr<TAxis> MakeYEdges(const THeader& header) {
+    auto edges = std::make_unique<TAxis>(header.MbrDblCellSize, header.MbrLngRows + 1);
+    TEdgeRule::Form(header.MbrDblYCorner, header.MbrDblCellSize, header.MbrLngRows,
+                    [&](std::int32_t k, double y) {
+                        edges->SetPoint(header.MbrLngRows - k, new TPoint(header.MbrDblXCorner, y));
+                    });
+    return edges;
+}
+
+std::unique_ptr<TAxis> MakeXEdges(const THeader& header, double northernEdge) {
+    auto edges = std::make_unique<TAxis>(header.MbrDblCellSize, header.MbrLngColumns + 1);
+    TEdgeRule::Form(
+        header.MbrDblXCorner, header.MbrDblCellSize, header.MbrLngColumns,
+        [&](std::int32_t k, double x) { edges->SetPoint(k, new TPoint(x, northernEdge)); });
+    return edges;
+}
+
+// The whole grid's map from its rows, placed as the header says.
+std::unique_ptr<TMap> WholeMap(const THeader& header, TRows rows) {
+    auto map = std::make_unique<TMap>(header.MbrDblCellSize);
+    map->MbrVecValues = std::move(rows);
+    map->MbrLngXDim = header.MbrLngColumns;
+    map->MbrLngYDim = header.MbrLngRows;
+    map->MbrDblNoData = header.MbrDblNoData;
+    const std::unique_ptr<TAxis> yEdges = MakeYEdges(header);
+    const std::unique_ptr<TAxis> xEdges = MakeXEdges(header, yEdges->GetPoint(0)->MbrDblY);
+    map->SetXAxisInterval(xEdges.get());
+    map->SetYAxisInterval(yEdges.get());
+    return map;
+}
+
+// A window's map: the source's centre points over the window, as Extract
+// copies them, and the window's values; the source's no-data marker.
+std::unique_ptr<TMap> WindowMap(const THeader& header, const TGridWindow& window, TRows rows) {
+    const std::unique_ptr<TAxis> x = window.XCentres();
+    const std::unique_ptr<TAxis> y = window.YCentres();
+    auto map = std::make_unique<TMap>(x.get(), y.get());
+    map->MbrVecValues = std::move(rows);
+    map->MbrDblNoData = header.MbrDblNoData;
+    return map;
+}
+
+// The values of columns first .. end - 1 of one row of the body, in pieces,
+// so that a row grows as its values arrive and never from a claim alone.
+std::vector<double> ReadRow(TARCGISScanner& scanner, std::int32_t columns, std::int32_t y,
+                            std::int32_t first, std::int32_t end, std::size_t reserve) {
+    std::vector<double> row;
+    row.reserve(reserve);
+    const std::int64_t base = std::int64_t{y} * columns;
+    for (std::int32_t x = first; x < end;) {
+        const std::int32_t piece = std::min(end - x, kFirstRowReserve);
+        const std::size_t filled = row.size();
+        row.resize(filled + static_cast<std::size_t>(piece));
+        scanner.ReadValues(row.data() + filled, piece, base + x, columns);
+        x += piece;
+    }
+    return row;
+}
+
+// Two corners as the window reads take them: none when either is not set, in
+// which case the input is only checked and Extract's message follows.
+struct TCorners {
+    double MbrDblAt[4] = {0, 0, 0, 0};
+    bool MbrBoolSet = false;
+    TCorners(const TPoint* c1, const TPoint* c2) {
+        if (c1 != nullptr && c2 != nullptr) {
+            MbrDblAt[0] = c1->MbrDblX;
+            MbrDblAt[1] = c1->MbrDblY;
+            MbrDblAt[2] = c2->MbrDblX;
+            MbrDblAt[3] = c2->MbrDblY;
+            MbrBoolSet = true;
+        }
+    }
+    void RequireSet() const {
+        if (!MbrBoolSet) {
+            throw TGridError(TEdgeRule::kCornerNotSet);
+        }
+    }
+};
+
+// The window's sink that keeps its values; the map is made at the end.
+class TWindowValues : public TWindowSink {
+  public:
+    void Header(const THeader& header) override { MbrHeader = header; }
+    void Begin(const TGridWindow& window, bool) override {
+        MbrWindow = std::make_unique<TGridWindow>(window);
+        MbrValues = std::make_unique<TValueSink>(
+            MbrRows, 0, static_cast<std::size_t>(std::min(window.Columns(), kFirstRowReserve)));
+    }
+    const char* Take(const char* first, const char* safe, std::int64_t& count, const char*& bad,
+                     const char*& badEnd) override {
+        return MbrValues->Take(first, safe, count, bad, badEnd);
+    }
+    void EndRow() override { MbrValues->EndRow(); }
+    void Finish() override { MbrMap = WindowMap(MbrHeader, *MbrWindow, std::move(MbrRows)); }
+
+    std::unique_ptr<TMap> MbrMap;
+
+  private:
+    THeader MbrHeader;
+    std::unique_ptr<TGridWindow> MbrWindow;
+    TRows MbrRows;
+    std::unique_ptr<TValueSink> MbrValues;
+};
+
+// Phase 2 of a whole read: the rows in bands, one band a thread, each thread
+// filling its own rows. A failure reaches the caller as the one a sequential
+// reader meets first (the band nearest the start); a worker short of memory,
+// or one that cannot be started, leaves its band to the calling thread.
+void ReadBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
+               const THeader& header, unsigned threads, TRows& rows) {
+    const std::int32_t height = header.MbrLngRows;
+    const std::int32_t bands =
+        static_cast<std::int32_t>(std::min<std::int64_t>(std::max(1u, threads), height));
+    struct TBand {
+        std::int32_t MbrLngFirst, MbrLngLast;
+        std::exception_ptr MbrError;
+        bool MbrBoolDone = false;
+    };
+    std::vector<TBand> work;
+    for (std::int32_t k = 0; k < bands; ++k) {
+        work.push_back({static_cast<std::int32_t>(std::int64_t{height} * k / bands),
+                        static_cast<std::int32_t>(std::int64_t{height} * (k + 1) / bands) - 1,
+                        nullptr});
+    }
+    const auto read = [&](TBand& band) {
+        try {
+            TValueSink sink(rows, static_cast<std::size_t>(band.MbrLngFirst),
+                            static_cast<std::size_t>(header.MbrLngColumns));
+            WalkRows(input, notes, header.MbrLngColumns, band.MbrLngFirst, band.MbrLngLast, 0,
+                     header.MbrLngColumns, TInput::kBlock, sink);
+            band.MbrBoolDone = true;
+        } catch (...) {
+            band.MbrError = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        std::size_t started = 1;
+        try {
+            workers.reserve(work.size() - 1);
+            for (; started < work.size(); ++started) {
+                workers.emplace_back([&, started] { read(work[started]); });
+            }
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
+        read(work[0]);
+        for (std::size_t k = started; k < work.size(); ++k) {
+            read(work[k]);
+        }
+    }
+    for (TBand& band : work) {
+        if (band.MbrError) {
+            try {
+                std::rethrow_exception(band.MbrError);
+            } catch (const std::bad_alloc&) {
+                // Memory a worker could not have: this thread tries once more.
+                for (std::int32_t row = band.MbrLngFirst; row <= band.MbrLngLast; ++row) {
+                    std::vector<double>().swap(rows[static_cast<std::size_t>(row)]);
+                }
+                band.MbrError = nullptr;
+                read(band);
+                if (band.MbrError) {
+                    std::rethrow_exception(band.MbrError);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TARCGISReader::ReadWindow(TInput& input, double x1, double y1, double x2, double y2,
+                               TWindowSink& sink, const TOptions& options, bool corners) {
+    const double at[4] = {x1, y1, x2, y2};
+    TInputStreamBuf buffer(input);
+    const THeader header = ReadHeader(buffer);
+    sink.Header(header);
+    if (input.Positional()) {
+        WindowPositional(input, buffer.Taken(), header, at, corners, sink, options);
+    } else {
+        WindowStream(input, buffer, header, at, corners, sink);
+    }
+}
+
+std::unique_ptr<TMap> TARCGISReader::LoadWindow(TInput& input, const TPoint* c1, const TPoint* c2,
+                                                const TOptions& options) {
+    const TCorners corners(c1, c2);
+    TWindowValues sink;
+    ReadWindow(input, corners.MbrDblAt[0], corners.MbrDblAt[1], corners.MbrDblAt[2],
+               corners.MbrDblAt[3], sink, options, corners.MbrBoolSet);
+    corners.RequireSet();
+    return std::move(sink.MbrMap);
+}
+
+std::unique_ptr<TMap> TARCGISReader::ReadWhole(TInput& input, const TOptions& options) {
+    TInputStreamBuf buffer(input);
+    if (!input.Positional()) {
+        std::istream in(&buffer);
+        in.exceptions(std::ios_base::badbit);
+        return ReadWhole(in);
+    }
+    const THeader header = ReadHeader(buffer);
+    const std::uint64_t body = buffer.Taken();
+    const std::vector<TBodyCheck::TNote> notes =
+        TBodyCheck::Check(input, body, header, options.MbrIntThreads, options.MbrSizeNoteSpacing);
+    if (options.MbrBetweenPhases) {
+        options.MbrBetweenPhases();
+    }
+    input.CheckUnchanged();
+    // Phase 1 found every value the header claims: the rows can be had at once.
+    TRows rows(static_cast<std::size_t>(header.MbrLngRows));
+    const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
+    ReadBands(input, notes, header, TBodyCheck::Threads(options.MbrIntThreads, length), rows);
+    input.CheckUnchanged();
+    return WholeMap(header, std::move(rows));
+}
+
+std::unique_ptr<TMap> TARCGISReader::ReadWhole(std::istream& in) {
+    TARCGISScanner scanner(in);
+    const THeader header = scanner.ReadHeader();
+    // Rows grow as their values arrive, so a header that claims far more cells
+    // than the input holds fails at the end of the input without having
+    // reserved the claimed size first.
+    TRows rows;
+    auto reserve = static_cast<std::size_t>(std::min(header.MbrLngColumns, kFirstRowReserve));
+    for (std::int32_t y = 0; y < header.MbrLngRows; ++y) {
+        rows.push_back(ReadRow(scanner, header.MbrLngColumns, y, 0, header.MbrLngColumns, reserve));
+        reserve = static_cast<std::size_t>(header.MbrLngColumns);
+    }
+    return WholeMap(header, std::move(rows));
+}
+
+std::unique_ptr<TMap> TARCGISReader::LoadWindow(std::istream& in, const TPoint* c1,
+                                                const TPoint* c2) {
+    const TCorners corners(c1, c2);
+    TARCGISScanner scanner(in);
+    const THeader header = scanner.ReadHeader();
+    const std::int32_t columns = header.MbrLngColumns;
+    const std::int64_t cells = std::int64_t{columns} * header.MbrLngRows;
+    if (!corners.MbrBoolSet) {
+        scanner.SkipValues(cells, 0, columns);
+        corners.RequireSet();
+    }
+    const double(&at)[4] = corners.MbrDblAt;
+    const TGridWindow window(header, at[0], at[1], at[2], at[3]);
+    if (!window.Inside()) {
+        scanner.SkipValues(cells, 0, columns);
+        OutOfRange();
+    }
+    TRows rows;
+    std::int64_t cell = std::int64_t{window.North()} * columns;
+    scanner.SkipValues(cell + window.West(), 0, columns);
+    auto reserve = static_cast<std::size_t>(std::min(window.Columns(), kFirstRowReserve));
+    for (std::int32_t row = window.North(); row <= window.South(); ++row) {
+        rows.push_back(ReadRow(scanner, columns, row, window.West(), window.East() + 1, reserve));
+        reserve = static_cast<std::size_t>(window.Columns());
+        cell = std::int64_t{row} * columns + window.East() + 1;
+        const std::int64_t next =
+            row < window.South() ? std::int64_t{row + 1} * columns + window.West() : cells;
+        scanner.SkipValues(next - cell, cell, columns);
+    }
+    return WindowMap(header, window, std::move(rows));
+}

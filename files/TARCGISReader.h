@@ -1,0 +1,69 @@
+// TARCGISReader: the one reader of ArcGIS ASCII grids, whole or by window, in bounded memory.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <istream>
+#include <memory>
+
+#include <gridsnip/grid/TMap.h>
+#include "files/TInput.h"
+#include "files/TWindowSink.h"
+
+// Reads a grid the way LoadARCGISFile does, with the same cells, header
+// geometry and messages, for the library's loads and for the crop command.
+//
+// A positional input (a regular file) is read in two phases: phase 1 checks
+// the body on every processor and notes where rows lie (TBodyCheck); phase 2
+// reads again only what is wanted (a window's rows, or every row in bands, one
+// band a thread). The file must stay the file that was checked: it is
+// compared (TInput::CheckUnchanged) before phase 2 and after its last byte.
+// Any other input is read once, in order.
+//
+// Errors, in the order a sequential reader meets them: the header's messages;
+// then the first bad value in file order before the last expected value, else
+// the end-of-file message (values after the last expected one are never
+// judged); then, for a window, "Ordinate is out of range in TAxis::GetIndex";
+// the input's read message for a read error, or for a file found changed.
+// Every thread is joined before a call returns, also when it throws.
+class TARCGISReader {
+  public:
+    struct TOptions {
+        // Threads for the phases; 0 for every processor this process may use,
+        // each given at least 4 MiB of the body. A count given here is used
+        // as it is (up to 16), however small the body: tests split tiny grids.
+        unsigned MbrIntThreads = 0;
+        // Bytes between phase 1's notes; 0 for the automatic spacing (at
+        // least 16 KiB, and never more than 65536 notes).
+        std::size_t MbrSizeNoteSpacing = 0;
+        // Called between the two phases (tests change the file there).
+        std::function<void()> MbrBetweenPhases;
+    };
+
+    // Hands the window between the corners (x1, y1) and (x2, y2), in any
+    // order, to `sink` (TWindowSink gives the order of the calls). With
+    // `corners` false no window is looked up: the input is only checked.
+    // Memory: from a positional input 1 MiB a thread and at most 1 MiB of
+    // notes, besides what the sink keeps; from a stream, the same.
+    static void ReadWindow(TInput& input, double x1, double y1, double x2, double y2,
+                           TWindowSink& sink, const TOptions& options, bool corners = true);
+
+    // ReadWindow into a new map equal to TMapTools::Extract of the whole grid
+    // between the corners `c1` and `c2`: the window's values and the source's
+    // centre points over it. A null corner gives Extract's message once the
+    // input has been checked. Memory: the window, besides what ReadWindow
+    // needs.
+    static std::unique_ptr<TMap> LoadWindow(TInput& input, const TPoint* c1, const TPoint* c2,
+                                            const TOptions& options);
+
+    // The whole grid as a new map: from a positional input by both phases,
+    // phase 2 in parallel; from any other input in order. Memory: the map,
+    // and 1 MiB a thread besides the notes.
+    static std::unique_ptr<TMap> ReadWhole(TInput& input, const TOptions& options);
+
+    // The stream forms: read in order from the stream's position, which is
+    // left just after the last value read. The window form keeps only the
+    // window's values.
+    static std::unique_ptr<TMap> ReadWhole(std::istream& in);
+    static std::unique_ptr<TMap> LoadWindow(std::istream& in, const TPoint* c1, const TPoint* c2);
+};

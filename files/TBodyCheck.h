@@ -1,0 +1,41 @@
+// TBodyCheck: a grid file's body checked on every processor, with notes on where rows lie.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "files/TARCGISScanner.h"
+#include "files/TInput.h"
+
+// Phase 1 of reading a positional input (a regular file). The body is split at
+// white space across the threads, each of which checks its tokens (the
+// scanner's rule: a number as a whole word) and notes, every few KiB, where a
+// token starts and how many came before it. The notes let a second pass start
+// near any cell without reading what comes before it.
+class TBodyCheck {
+  public:
+    // A place in the body: a byte offset between tokens, and the number of
+    // tokens (cells, row-major from 0) before it.
+    struct TNote {
+        std::uint64_t MbrSizeOffset;
+        std::int64_t MbrLngCell;
+    };
+
+    // Checks every token of the body (from offset `body` of `input`) up to
+    // the last value the header expects, on `threads` threads (0: one per
+    // processor this process may use, each given at least 4 MiB; at most 16),
+    // with a note every `spacing` bytes (0: at least 16 KiB, and at most 65536
+    // notes). Returns the notes in file order, the body's start first. Throws
+    // what a sequential reader meets first: the first bad value in file
+    // order, else the end-of-file message; the input's read message for a
+    // read error. A worker that cannot be started or cannot have its buffers
+    // leaves its share to the calling thread; only when that thread cannot
+    // have its buffers is std::bad_alloc thrown. Every thread is joined
+    // before it returns. Memory: 1 MiB a thread, and the notes.
+    static std::vector<TNote> Check(const TInput& input, std::uint64_t body,
+                                    const TARCGISScanner::THeader& header, unsigned threads,
+                                    std::uint64_t spacing);
+
+    // The threads Check would use for a body of `length` bytes.
+    static unsigned Threads(unsigned threads, std::uint64_t length);
+};
