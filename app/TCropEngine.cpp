@@ -20,9 +20,9 @@
 #include "app/TTokenReader.h"
 #include "app/TTokenText.h"
 #include "files/TARCGISScanner.h"
-#include "files/TTokenScan.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 namespace {
 
@@ -133,9 +133,7 @@ struct TWalk {
                 if (bad != nullptr) {
                     Bad(bad, badEnd);
                 }
-                while (p != safe && TTokenScan::IsSpace(*p)) {
-                    ++p;
-                }
+                p = TTextKernels::SkipSpace(p, safe);
             }
             MbrReader.Consume(p);
         }
@@ -163,10 +161,9 @@ std::uint64_t SpaceFrom(const TInput& input, std::uint64_t offset) {
         if (n == 0) {
             input.FailRead();  // shorter than it was a moment ago
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (TTokenScan::IsSpace(block[i])) {
-                return offset + i;
-            }
+        const char* space = TTextKernels::FindSpace(block.data(), block.data() + n);
+        if (space != block.data() + n) {
+            return offset + static_cast<std::uint64_t>(space - block.data());
         }
         offset += n;
     }

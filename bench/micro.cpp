@@ -80,7 +80,7 @@ void ParsePlainTokens(benchmark::State& state) {
         double sum = 0;
         for (const auto& [first, last] : tokens) {
             double value = 0;
-            if (!TNumberText::ParsePlainNumber(first, last, value)) {
+            if (!TNumberText::ParsePlainFast(first, last, value)) {
                 TNumberText::ParseDouble(first, last, value);
             }
             sum += value;
