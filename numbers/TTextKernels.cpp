@@ -135,13 +135,6 @@ std::uint64_t PlainMismatches(const TTextKernels::TClasses& m, std::uint64_t sta
 
 }  // namespace
 
-const char* TTextKernels::SkipPlainSse2(const char* p, const char* end, std::int64_t& count) {
-    return SkipPlainBody(p, end, count);
-}
-
-const char* TTextKernels::SkipPlainSse2Popcnt(const char* p, const char* end, std::int64_t& count) {
-    return SkipPlainWithPopcnt(p, end, count);
-}
 #endif
 
 const char* TTextKernels::SkipPlain(const char* p, const char* end, std::int64_t& count) {

@@ -11,12 +11,12 @@
 #endif
 
 // The one home of the text rules that the readers apply byte by byte. Each
-// kernel has one contract and up to three forms: the scalar form, a loop over
-// bytes that runs anywhere and defines the contract, and the SSE2 form, which
-// judges 16 or 64 bytes at once from bit masks (SkipPlain's SSE2 form comes
-// twice more, compiled with and without the popcnt instruction). The bare
-// names (SkipSpace, FindSpace, AfterLastSpace, SkipPlain, Tokens) run the
-// form in use; the suffixed ones are the forms themselves.
+// kernel has one contract and two forms: the scalar form, a loop over bytes
+// that runs anywhere and defines the contract, and the SSE2 form, which judges
+// 16 or 64 bytes at once from bit masks (SkipPlain's SSE2 form is compiled
+// twice, with and without the popcnt instruction). The bare names (SkipSpace,
+// FindSpace, AfterLastSpace, SkipPlain, Tokens) run the form in use; the
+// suffixed ones are the forms themselves.
 //
 // The form in use is the best one the build and the processor offer, chosen
 // at start-up; Use() changes it, so that every form can be run wherever it is
@@ -106,10 +106,6 @@ class TTextKernels {
     // forms skip 64 bytes at once when every token ending in them is plain.
     static const char* SkipPlain(const char* p, const char* end, std::int64_t& count);
     static const char* SkipPlainScalar(const char* p, const char* end, std::int64_t& count);
-#if GRIDSNIP_SSE2_KERNELS
-    static const char* SkipPlainSse2(const char* p, const char* end, std::int64_t& count);
-    static const char* SkipPlainSse2Popcnt(const char* p, const char* end, std::int64_t& count);
-#endif
 
   private:
     static std::atomic<TForm> MbrForm;
