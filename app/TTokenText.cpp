@@ -3,12 +3,9 @@
 
 #include <bit>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
-#include "files/TTokenScan.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 bool TTokenText::IsExact(const char* first, const char* last) {
     const char* p = first;
@@ -16,7 +13,7 @@ bool TTokenText::IsExact(const char* first, const char* last) {
         ++p;
     }
     const char* whole = p;
-    while (p != last && *p >= '0' && *p <= '9') {
+    while (p != last && TTextKernels::IsDigit(*p)) {
         ++p;
     }
     const std::ptrdiff_t wholeDigits = p - whole;
@@ -32,7 +29,7 @@ bool TTokenText::IsExact(const char* first, const char* last) {
         return false;
     }
     const char* fraction = ++p;
-    while (p != last && *p >= '0' && *p <= '9') {
+    while (p != last && TTextKernels::IsDigit(*p)) {
         ++p;
     }
     if (p != last || p == fraction || p[-1] == '0') {
@@ -51,37 +48,29 @@ bool TTokenText::IsExact(const char* first, const char* last) {
     return zeros <= 3 && fractionDigits - zeros <= 15;
 }
 
-#if defined(__SSE2__)
+#if GRIDSNIP_SSE2_KERNELS
 namespace {
 
-unsigned Mask(__m128i bytes) {
-    return static_cast<unsigned>(_mm_movemask_epi8(bytes));
-}
-
-// CopyExact for a token of at most 15 bytes with 16 readable bytes at
-// `first`: the 16 bytes are copied at once, and IsExact's checks are made on
-// bit masks of them (bit i for byte i). Returns null when the token is longer.
+// CopyExact's SSE2 form for a token of at most 15 bytes with 16 readable bytes
+// at `first`: the 16 bytes are copied at once, and IsExact's checks are made
+// on their class masks (bit i for byte i). Returns null when the token is
+// longer.
 [[gnu::always_inline]] inline const char* CopyShort(const char* first, char* to, char*& written) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-    const __m128i control = _mm_sub_epi8(b, _mm_set1_epi8(9));
-    const unsigned space = Mask(
-        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
-                     _mm_cmpeq_epi8(_mm_max_epu8(control, _mm_set1_epi8(4)), _mm_set1_epi8(4))));
-    if (space == 0) {
+    const TTextKernels::TClasses classes = TTextKernels::Classify16(first);
+    if (classes.MbrSpace == 0) {
         return nullptr;
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), b);
-    const int length = std::countr_zero(space);
-    const unsigned inside = (1u << length) - 1;
-    const __m128i number = _mm_sub_epi8(b, _mm_set1_epi8('0'));
-    const unsigned digits =
-        Mask(_mm_cmpeq_epi8(_mm_max_epu8(number, _mm_set1_epi8(9)), _mm_set1_epi8(9))) & inside;
-    const unsigned points = Mask(_mm_cmpeq_epi8(b, _mm_set1_epi8('.'))) & inside;
-    const unsigned minus = Mask(_mm_cmpeq_epi8(b, _mm_set1_epi8('-'))) & inside;
+    std::memcpy(to, first, 16);
+    const int length = std::countr_zero(classes.MbrSpace);
+    const std::uint64_t inside = (std::uint64_t{1} << length) - 1;
+    const std::uint64_t digits = classes.MbrDigit & inside;
+    const std::uint64_t points = classes.MbrPoint & inside;
+    const std::uint64_t minus = classes.MbrMinus & inside;
     const char* end = first + length;
     written = nullptr;
     // Only digits, a '-' first, at most one point.
-    if ((digits | points | minus) != inside || (minus & ~1u) != 0 || (points & (points - 1)) != 0) {
+    if ((digits | points | minus) != inside || (minus & ~std::uint64_t{1}) != 0 ||
+        (points & (points - 1)) != 0) {
         return end;
     }
     const int sign = static_cast<int>(minus);
@@ -103,8 +92,11 @@ unsigned Mask(__m128i bytes) {
         return end;
     }
     // 0.000ddd: at most three zeros after the point.
-    const unsigned zeros = Mask(_mm_cmpeq_epi8(b, _mm_set1_epi8('0')));
-    if (whole == 1 && std::countr_zero(~zeros >> (point + 1)) <= 3) {
+    int zeros = 0;
+    while (zeros < 4 && first[point + 1 + zeros] == '0') {
+        ++zeros;
+    }
+    if (whole == 1 && zeros <= 3) {
         written = to + length;
     }
     return end;
@@ -114,9 +106,9 @@ unsigned Mask(__m128i bytes) {
 #endif
 
 const char* TTokenText::CopyExact(const char* first, const char* limit, char* to, char*& written) {
-#if defined(__SSE2__)
+#if GRIDSNIP_SSE2_KERNELS
     // The common token, at most 15 bytes long, in one go.
-    if (limit - first >= 16) {
+    if (TTextKernels::Form() != TTextKernels::TForm::kScalar && limit - first >= 16) {
         if (const char* end = CopyShort(first, to, written)) {
             return end;
         }
@@ -124,10 +116,7 @@ const char* TTokenText::CopyExact(const char* first, const char* limit, char* to
 #endif
     // A longer token, or one near the end of the bytes at hand: found whole,
     // then judged by IsExact. Exact tokens have at most 21 bytes.
-    const char* last = first;
-    while (last != limit && !TTokenScan::IsSpace(*last)) {
-        ++last;
-    }
+    const char* last = TTextKernels::FindSpace(first, limit);
     written = nullptr;
     if (IsExact(first, last)) {
         std::memcpy(to, first, static_cast<std::size_t>(last - first));
@@ -143,17 +132,18 @@ const char* TTokenText::WriteRun(const char* first, const char* safe, std::int64
     const char* p = first;
     char* out = to;
     bad = nullptr;
+#if GRIDSNIP_SSE2_KERNELS
+    const bool sse2 = TTextKernels::Form() != TTextKernels::TForm::kScalar;
+#endif
     while (count > 0 && static_cast<std::size_t>(end - out) > kRoom) {
-        while (p != safe && TTokenScan::IsSpace(*p)) {
-            ++p;
-        }
+        p = TTextKernels::SkipSpace(p, safe);
         if (p == safe) {
             break;
         }
         char* written;
         const char* last = nullptr;
-#if defined(__SSE2__)
-        if (safe - p >= 16) {
+#if GRIDSNIP_SSE2_KERNELS
+        if (sse2 && safe - p >= 16) {
             last = CopyShort(p, out, written);
         }
 #endif
@@ -190,7 +180,7 @@ char* TTokenText::Write(char* to, const char* first, const char* last) {
 
 char* TTokenText::Convert(char* to, const char* first, const char* last) {
     double value;
-    if (!TNumberText::ParsePlainNumber(first, last, value) &&
+    if (!TNumberText::ParsePlainFast(first, last, value) &&
         !TNumberText::ParseDouble(first, last, value)) {
         return nullptr;
     }

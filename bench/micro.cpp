@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gridsnip/grid/TAxis.h>
@@ -47,6 +48,48 @@ void ParseNumbers(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(ParseNumbers)->Unit(benchmark::kMillisecond);
+
+// The reader's parse alone (the fast path, else the full rule), on tokens
+// already found: grid values as above (0), and decimals of 8 to 16 significant
+// digits (1). Reports tokens per second.
+void ParsePlainTokens(benchmark::State& state) {
+    std::mt19937_64 random(4);
+    std::string text;
+    for (int i = 0; i < 100'000; ++i) {
+        if (state.range(0) == 0) {
+            text += std::to_string(random() % 10000) + "." + std::to_string(random() % 100);
+        } else {
+            const int digits = 8 + static_cast<int>(random() % 9);
+            std::string token = std::to_string(random() % 9 + 1);
+            while (static_cast<int>(token.size()) < digits)
+                token += static_cast<char>('0' + random() % 10);
+            token.insert(token.begin() + 1 + static_cast<std::ptrdiff_t>(random() % 5), '.');
+            text += (random() % 2 ? "-" : "") + token;
+        }
+        text += ' ';
+    }
+    std::vector<std::pair<const char*, const char*>> tokens;
+    for (const char* p = text.data(); p != text.data() + text.size();) {
+        const char* last = p;
+        while (*last != ' ')
+            ++last;
+        tokens.emplace_back(p, last);
+        p = last + 1;
+    }
+    for (auto _ : state) {
+        double sum = 0;
+        for (const auto& [first, last] : tokens) {
+            double value = 0;
+            if (!TNumberText::ParsePlainFast(first, last, value)) {
+                TNumberText::ParseDouble(first, last, value);
+            }
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens.size()));
+}
+BENCHMARK(ParsePlainTokens)->Arg(0)->Arg(1);
 
 void FormatNumbers(benchmark::State& state) {
     std::mt19937 random(2);

@@ -17,9 +17,9 @@
 #include "files/TGridWindow.h"
 #include "files/TInputStreamBuf.h"
 #include "files/TTokenReader.h"
-#include "files/TTokenScan.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 namespace {
 
@@ -71,16 +71,11 @@ class TValueSink : public TWindowSink {
         }
         bad = nullptr;
         while (count > 0) {
-            while (p != safe && TTokenScan::IsSpace(*p)) {
-                ++p;
-            }
+            p = TTextKernels::SkipSpace(p, safe);
             if (p == safe) {
                 break;
             }
-            const char* last = p;
-            while (last != safe && !TTokenScan::IsSpace(*last)) {
-                ++last;
-            }
+            const char* last = TTextKernels::FindSpace(p, safe);
             double value;
             if (!TNumberText::ParseDouble(p, last, value)) {
                 bad = p;

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include <gridsnip/grid/TGridError.h>
-#include "files/TTokenScan.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 namespace {
 
@@ -87,9 +87,7 @@ bool TARCGISScanner::Refill() {
 bool TARCGISScanner::NextToken(const char*& first, const char*& last) {
     // White space, across as many blocks as it takes.
     for (;;) {
-        while (MbrPtrCursor != MbrPtrEnd && TTokenScan::IsSpace(*MbrPtrCursor)) {
-            ++MbrPtrCursor;
-        }
+        MbrPtrCursor = TTextKernels::SkipSpace(MbrPtrCursor, MbrPtrEnd);
         if (MbrPtrCursor != MbrPtrEnd) {
             break;
         }
@@ -98,9 +96,7 @@ bool TARCGISScanner::NextToken(const char*& first, const char*& last) {
         }
     }
     const char* start = MbrPtrCursor;
-    while (MbrPtrCursor != MbrPtrEnd && !TTokenScan::IsSpace(*MbrPtrCursor)) {
-        ++MbrPtrCursor;
-    }
+    MbrPtrCursor = TTextKernels::FindSpace(MbrPtrCursor, MbrPtrEnd);
     if (MbrPtrCursor != MbrPtrEnd) {
         first = start;
         last = MbrPtrCursor;
@@ -110,9 +106,7 @@ bool TARCGISScanner::NextToken(const char*& first, const char*& last) {
     MbrStrSpill.assign(start, MbrPtrCursor);
     while (Refill()) {
         start = MbrPtrCursor;
-        while (MbrPtrCursor != MbrPtrEnd && !TTokenScan::IsSpace(*MbrPtrCursor)) {
-            ++MbrPtrCursor;
-        }
+        MbrPtrCursor = TTextKernels::FindSpace(MbrPtrCursor, MbrPtrEnd);
         MbrStrSpill.append(start, MbrPtrCursor);
         if (MbrPtrCursor != MbrPtrEnd) {
             break;
@@ -171,10 +165,7 @@ void TARCGISScanner::ScanBlocks(std::int64_t& count, Within within, One one) {
         }
         // Every token that starts before the block's last white space ends at or
         // before it: the loops over [cursor, safe) need no bounds test there.
-        const char* safe = MbrPtrEnd;
-        while (safe != MbrPtrCursor && !TTokenScan::IsSpace(safe[-1])) {
-            --safe;
-        }
+        const char* safe = TTextKernels::AfterLastSpace(MbrPtrCursor, MbrPtrEnd);
         MbrPtrCursor = within(MbrPtrCursor, safe);
         // What is left of the block is the start of a token that goes on in the
         // next one, or white space: the next token one at a time.
@@ -192,7 +183,7 @@ void TARCGISScanner::ScanBlocks(std::int64_t& count, Within within, One one) {
 void TARCGISScanner::ReadValues(double* values, std::int64_t count, std::int64_t cell,
                                 std::int32_t columns) {
     const auto one = [&](const char* first, const char* last) {
-        if (!TNumberText::ParsePlainNumber(first, last, *values) &&
+        if (!TNumberText::ParsePlainFast(first, last, *values) &&
             !TNumberText::ParseDouble(first, last, *values)) {
             ValueError(first, last, cell, columns);
         }
@@ -205,7 +196,7 @@ void TARCGISScanner::ReadValues(double* values, std::int64_t count, std::int64_t
         [&](const char* p, const char* safe) {
             // `one` lowers count itself; `left` is the kernel's own tally.
             std::int64_t left = count;
-            return TTokenScan::Tokens(p, safe, left, one);
+            return TTextKernels::Tokens(p, safe, left, one);
         },
         one);
 }
@@ -224,16 +215,14 @@ void TARCGISScanner::SkipValues(std::int64_t count, std::int64_t cell, std::int3
         [&](const char* p, const char* safe) {
             for (;;) {
                 const std::int64_t before = count;
-                p = TTokenScan::SkipPlain(p, safe, count);
+                p = TTextKernels::SkipPlain(p, safe, count);
                 cell += before - count;
                 if (count == 0 || p == safe) {
                     return p;
                 }
                 // A token that is not a plain number: the full rule.
                 const char* first = p;
-                while (!TTokenScan::IsSpace(*p)) {
-                    ++p;
-                }
+                p = TTextKernels::FindSpace(p, safe);
                 one(first, p);
             }
         },

@@ -10,8 +10,8 @@
 
 #include "files/TProcessors.h"
 #include "files/TTokenReader.h"
-#include "files/TTokenScan.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 namespace {
 
@@ -48,10 +48,9 @@ std::uint64_t SpaceFrom(const TInput& input, std::uint64_t offset) {
         if (n == 0) {
             input.FailRead();  // shorter than it was a moment ago
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (TTokenScan::IsSpace(block[i])) {
-                return offset + i;
-            }
+        const char* space = TTextKernels::FindSpace(block.data(), block.data() + n);
+        if (space != block.data() + n) {
+            return offset + static_cast<std::uint64_t>(space - block.data());
         }
         offset += n;
     }

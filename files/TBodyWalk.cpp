@@ -1,8 +1,8 @@
 // TBodyWalk: passes over a body's tokens, and hands a row's tokens to a sink.
 #include "files/TBodyWalk.h"
 
-#include "files/TTokenScan.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 void TBodyWalk::Missing() const {
     if (MbrPtrTrusted != nullptr) {
@@ -58,9 +58,7 @@ void TBodyWalk::Row(std::int64_t count, TWindowSink& sink) {
             if (bad != nullptr) {
                 Bad(bad, badEnd);
             }
-            while (p != safe && TTokenScan::IsSpace(*p)) {
-                ++p;
-            }
+            p = TTextKernels::SkipSpace(p, safe);
         }
         MbrReader.Consume(p);
     }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "files/TTokenScan.h"
+#include "numbers/TTextKernels.h"
 
 TTokenReader::TTokenReader(TFill fill, std::size_t block)
     : MbrFill(std::move(fill)), MbrPtrBuffer(new char[block]), MbrSizeCapacity(block) {}
@@ -86,9 +86,8 @@ bool TTokenReader::Whole(const char*& first, const char*& safe) {
             if (MbrSizeSearched > MbrSizeBase + floor) {
                 floor = static_cast<std::size_t>(MbrSizeSearched - MbrSizeBase);
             }
-            while (end > floor && !TTokenScan::IsSpace(data[end - 1])) {
-                --end;
-            }
+            end = static_cast<std::size_t>(TTextKernels::AfterLastSpace(data + floor, data + end) -
+                                           data);
             if (end == floor) {
                 MbrSizeSearched = MbrSizeBase + MbrSizeEnd;
                 end = MbrSizeCursor;  // [cursor, end) holds no white space
@@ -110,7 +109,7 @@ std::int64_t TTokenReader::SkipPlain(std::int64_t count) {
     const char* first;
     const char* safe;
     while (count > 0 && Whole(first, safe)) {
-        const char* stop = TTokenScan::SkipPlain(first, safe, count);
+        const char* stop = TTextKernels::SkipPlain(first, safe, count);
         Consume(stop);
         if (stop != safe) {
             break;  // done, or a token that is not a plain number
@@ -121,9 +120,9 @@ std::int64_t TTokenReader::SkipPlain(std::int64_t count) {
 
 bool TTokenReader::Next(const char*& first, const char*& last) {
     for (;;) {
-        while (MbrSizeCursor != MbrSizeEnd && TTokenScan::IsSpace(MbrPtrBuffer[MbrSizeCursor])) {
-            ++MbrSizeCursor;
-        }
+        const char* data = MbrPtrBuffer.get();
+        MbrSizeCursor = static_cast<std::size_t>(
+            TTextKernels::SkipSpace(data + MbrSizeCursor, data + MbrSizeEnd) - data);
         if (MbrSizeCursor != MbrSizeEnd) {
             break;
         }
@@ -133,9 +132,9 @@ bool TTokenReader::Next(const char*& first, const char*& last) {
     }
     std::size_t end = MbrSizeCursor;
     for (;;) {
-        while (end != MbrSizeEnd && !TTokenScan::IsSpace(MbrPtrBuffer[end])) {
-            ++end;
-        }
+        const char* data = MbrPtrBuffer.get();
+        end =
+            static_cast<std::size_t>(TTextKernels::FindSpace(data + end, data + MbrSizeEnd) - data);
         if (end != MbrSizeEnd || MbrBoolEnded) {
             break;
         }

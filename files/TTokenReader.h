@@ -30,7 +30,7 @@ class TTokenReader {
     void Prime(const char* data, std::size_t size);
 
     // Skips white space and at most `count` tokens that are plain numbers
-    // (TTokenScan::SkipPlain); returns how many it skipped. It stops early at a
+    // (TTextKernels::SkipPlain); returns how many it skipped. It stops early at a
     // token that is not a plain number, or at the end of the input.
     std::int64_t SkipPlain(std::int64_t count);
 

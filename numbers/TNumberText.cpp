@@ -2,9 +2,12 @@
 #include "numbers/TNumberText.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <locale>
 
@@ -160,53 +163,142 @@ char* TNumberText::FormatExact(char* first, double value) {
     return std::to_chars(first, first + kExactRoom, value, std::chars_format::general, 17).ptr;
 }
 
-bool TNumberText::IsPlainNumber(const char* first, const char* last) {
-    if (last - first > 300 || first == last) {
-        return false;
-    }
-    bool digit = false;
-    int points = 0;
-    for (const char* p = first + (*first == '-' ? 1 : 0); p != last; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            digit = true;
-        } else if (*p == '.') {
-            ++points;
-        } else {
-            return false;
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+
+// The little-endian word of the n bytes at p (1 <= n <= 8), zero above them:
+// byte i of the word is p[i]. Fewer than 8 bytes take overlapping loads that
+// stay within them.
+std::uint64_t LoadWord(const char* p, std::size_t n) {
+    std::uint64_t word;
+    if (n == 8) {
+        std::uint64_t all;
+        std::memcpy(&all, p, 8);
+        word = all;
+    } else if (n >= 4) {
+        std::uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            low = __builtin_bswap32(low);
+            high = __builtin_bswap32(high);
         }
+        return low | static_cast<std::uint64_t>(high) << (8 * (n - 4));
+    } else {
+        const auto byte = [p](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        };
+        return byte(0) | byte(n / 2) | byte(n - 1);
     }
-    // Up to 300 digits either side of the point stay within the finite, normal
-    // range of doubles, so such a token is always a number.
-    return digit && points <= 1;
+    if constexpr (std::endian::native == std::endian::big) {
+        word = __builtin_bswap64(word);
+    }
+    return word;
 }
 
-bool TNumberText::ParsePlainNumber(const char* first, const char* last, double& value) {
+// The high bit of every byte of `word` that is not a digit. Adding 0x76 to a
+// byte below 0x80 sets its high bit exactly when it is 10 or more, and no
+// carry leaves the byte.
+std::uint64_t NonDigits(std::uint64_t word) {
+    const std::uint64_t d = word ^ (kOnes * '0');
+    return (((d & (kOnes * 0x7f)) + kOnes * 0x76) | d) & (kOnes * 0x80);
+}
+
+// The value of the 8 digits of `word`, the first one in the lowest byte; zero
+// bytes count as digits 0. Neighbours are joined pairwise, into 2, 4 and 8
+// digits, each step one multiplication.
+std::uint64_t EightDigits(std::uint64_t word) {
+    std::uint64_t v = word & (kOnes * 0x0f);
+    v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ff;
+    v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffff;
+    return (v * 10000 + (v >> 32)) & 0xffffffff;
+}
+
+// `word` without its byte at bit `at` (a multiple of 8): the bytes below move
+// up by one, and a zero byte enters at the bottom.
+std::uint64_t DropByte(std::uint64_t word, unsigned at) {
+    const std::uint64_t below = (std::uint64_t{1} << at) - 1;
+    return (word & ~below & ~(std::uint64_t{0xff} << at)) | ((word & below) << 8);
+}
+
+constexpr std::uint64_t kWholePowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                               100000, 1000000, 10000000, 100000000};
+
+// The value of `mantissa` / 10^decimals for a mantissa below 2^53 (an exact
+// double) and at most 22 decimals (an exact power): one division of exact
+// doubles, correctly rounded, gives the double nearest to the decimal, which
+// is what from_chars gives.
+double Quotient(std::uint64_t mantissa, std::size_t decimals, bool negative) {
+    const double magnitude =
+        static_cast<double>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[decimals];
+    return negative ? -magnitude : magnitude;
+}
+
+}  // namespace
+
+bool TNumberText::ParsePlainFast(const char* first, const char* last, double& value) {
+#if FLT_EVAL_METHOD != 0
+    return false;  // a wider evaluation would round twice
+#else
     const bool negative = first != last && *first == '-';
     const char* p = first + (negative ? 1 : 0);
-    // Up to 15 digits stay below 10^15 < 2^53, an exact double.
-    if (last - p > 16) {
-        return false;
-    }
-    std::uint64_t digits = 0;
-    const char* point = nullptr;
-    for (; p != last; ++p) {
-        const unsigned d = static_cast<unsigned char>(*p) - '0';
-        if (d <= 9) {
-            digits = digits * 10 + d;
-        } else if (*p == '.' && point == nullptr) {
-            point = p;
-        } else {
-            return false;
+    const auto length = static_cast<std::size_t>(last - p);
+    if (length - 1 < 8) {
+        // The common grid value, 1 to 8 bytes, in one word without a loop:
+        // moved to the top of the word, the zero bytes below it count as
+        // leading zeros.
+        const auto shift = static_cast<unsigned>(64 - 8 * length);
+        std::uint64_t word = LoadWord(p, length) << shift;
+        const std::uint64_t odd = NonDigits(word) & (~std::uint64_t{0} << shift);
+        std::size_t decimals = 0;
+        if (odd != 0) {
+            // One non-digit, a point, and a digit besides it.
+            const unsigned at = static_cast<unsigned>(std::countr_zero(odd)) & ~7u;
+            if ((odd & (odd - 1)) != 0 || ((word >> at) & 0xff) != '.' || length == 1) {
+                return false;
+            }
+            word = DropByte(word, at);
+            decimals = 7 - at / 8;
         }
+        value = Quotient(EightDigits(word), decimals, negative);
+        return true;
     }
-    const std::ptrdiff_t count = last - first - (negative ? 1 : 0) - (point != nullptr ? 1 : 0);
-    if (count == 0 || count > 15) {
+    // Longer tokens 8 bytes at a time, up to 19 digits and a point: beyond
+    // that the mantissa could overflow. The last word is the token's last 8
+    // bytes, moved down over the bytes the word before it took.
+    if (length > 20) {
         return false;
     }
-    const auto decimals = point != nullptr ? last - point - 1 : 0;
-    // Both operands are exact doubles, and IEEE division rounds correctly: the
-    // quotient is the double nearest to the decimal, as from_chars gives it.
-    const double magnitude = static_cast<double>(digits) / kPowersOfTen[decimals];
-    value = negative ? -magnitude : magnitude;
+    std::uint64_t mantissa = 0;
+    std::size_t digits = 0;
+    std::size_t wholeDigits = 0;  // digits before the point
+    bool point = false;
+    for (std::size_t at = 0; at < length; at += 8) {
+        const std::size_t n = std::min<std::size_t>(8, length - at);
+        const auto shift = static_cast<unsigned>(64 - 8 * n);
+        // The word's n bytes at its top, as in the short case.
+        std::uint64_t word =
+            n == 8 ? LoadWord(p + at, 8) : LoadWord(last - 8, 8) & ~std::uint64_t{0} << shift;
+        const std::uint64_t odd = NonDigits(word) & (~std::uint64_t{0} << shift);
+        std::size_t k = n;
+        if (odd != 0) {
+            const unsigned where = static_cast<unsigned>(std::countr_zero(odd)) & ~7u;
+            if (point || (odd & (odd - 1)) != 0 || ((word >> where) & 0xff) != '.') {
+                return false;
+            }
+            point = true;
+            word = DropByte(word, where);
+            k = n - 1;
+            wholeDigits = digits + k - (7 - where / 8);
+        }
+        mantissa = mantissa * kWholePowersOfTen[k] + EightDigits(word);
+        digits += k;
+    }
+    if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53)) {
+        return false;
+    }
+    value = Quotient(mantissa, point ? digits - wholeDigits : 0, negative);
     return true;
+#endif
 }

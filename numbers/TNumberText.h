@@ -12,14 +12,16 @@ class TNumberText {
     // Never throws, never allocates.
     static bool ParseDouble(const char* first, const char* last, double& value);
 
-    // True for a token the fast check accepts: an optional '-', digits with at
-    // most one point, at least one digit, at most 300 characters. Every such
-    // token is a finite number by ParseDouble; the others go to ParseDouble.
-    static bool IsPlainNumber(const char* first, const char* last);
-    // The value of a plain number of at most 15 digits and at most 22 digits
-    // after the point, exactly as std::from_chars gives it; false when the
-    // token is not of that kind.
-    static bool ParsePlainNumber(const char* first, const char* last, double& value);
+    // Fast path for the plain numbers (TTextKernels::IsPlainNumber) that need
+    // no more than one correctly rounded division: at most 19 digits (leading
+    // zeros count) forming a whole number below 2^53, read 8 digits at a time.
+    // Returns true and sets `value` exactly as std::from_chars would; returns
+    // false, leaving `value` alone, for every other token, which then needs
+    // ParseDouble. Precondition: double arithmetic rounds to nearest (the
+    // default mode; nothing in gridsnip changes it). Where the compiler
+    // evaluates doubles in a wider type (FLT_EVAL_METHOD other than 0), it
+    // takes no token. Reads only [first, last); never throws.
+    static bool ParsePlainFast(const char* first, const char* last, double& value);
 
     // True when `stream` would write a double exactly as printf's "%.*g" at its
     // precision: no float-field, showpos, showpoint or uppercase flags, no

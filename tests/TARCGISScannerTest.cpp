@@ -20,6 +20,7 @@
 #include <gridsnip/files/TARCGISFileTools.h>
 #include "TestSupport.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 TEST(TARCGISScanner, FastChecksAgreeWithTheFullRuleOnRandomTokens) {
     std::mt19937 random(11);
@@ -33,11 +34,11 @@ TEST(TARCGISScanner, FastChecksAgreeWithTheFullRuleOnRandomTokens) {
         const char* last = first + token.size();
         double full = 0;
         const bool valid = TNumberText::ParseDouble(first, last, full);
-        if (TNumberText::IsPlainNumber(first, last)) {
+        if (TTextKernels::IsPlainNumber(first, last)) {
             ASSERT_TRUE(valid) << token;
         }
         double fast = 0;
-        if (TNumberText::ParsePlainNumber(first, last, fast)) {
+        if (TNumberText::ParsePlainFast(first, last, fast)) {
             ASSERT_TRUE(valid) << token;
             ASSERT_EQ(std::signbit(fast), std::signbit(full)) << token;
             ASSERT_EQ(fast, full) << token;
@@ -57,17 +58,17 @@ TEST(TARCGISScanner, FastParseIsExactOnDecimalsOfEveryLength) {
         double fast = 0, full = 0;
         const char* first = token.data();
         const char* last = first + token.size();
-        ASSERT_TRUE(TNumberText::IsPlainNumber(first, last)) << token;
+        ASSERT_TRUE(TTextKernels::IsPlainNumber(first, last)) << token;
         ASSERT_TRUE(TNumberText::ParseDouble(first, last, full)) << token;
-        if (TNumberText::ParsePlainNumber(first, last, fast)) {
+        if (TNumberText::ParsePlainFast(first, last, fast)) {
             ASSERT_EQ(fast, full) << token;
         }
     }
     // Long plain tokens are still numbers, and a 301-character one takes the full rule.
     const std::string longest = "1" + std::string(299, '0');
-    EXPECT_TRUE(TNumberText::IsPlainNumber(longest.data(), longest.data() + longest.size()));
+    EXPECT_TRUE(TTextKernels::IsPlainNumber(longest.data(), longest.data() + longest.size()));
     const std::string tooLong = longest + "0";
-    EXPECT_FALSE(TNumberText::IsPlainNumber(tooLong.data(), tooLong.data() + tooLong.size()));
+    EXPECT_FALSE(TTextKernels::IsPlainNumber(tooLong.data(), tooLong.data() + tooLong.size()));
 }
 
 TEST(TARCGISScanner, UnbufferedStreamsKeepTheirPosition) {
@@ -111,56 +112,58 @@ std::string FirstBadToken(const std::vector<std::string>& tokens, int columns) {
 }  // namespace
 
 TEST(TARCGISScanner, BlockScansAgreeWithTheRuleTokenByToken) {
-    // Long bodies, so that the block-wise paths see every kind of token at every
-    // offset; separators of every kind and length.
-    const std::vector<std::string> odd = {
-        "-",  ".",   "1.2.3", "--1", "1-2", "-.", ".-1", "5e3", "nan",   "+5",  "..5",   "-5.",
-        ".5", "1..", "x",     "-0",  "12-", "0.", "-.5", "+-1", "1e999", "inf", "00.00", "5.-"};
-    const std::string separators[] = {" ", "  ", "\n", "\r\n", "\t", " \n "};
-    std::mt19937 random(3);
-    for (int trial = 0; trial < 1000; ++trial) {
-        const int columns = 1 + static_cast<int>(random() % 40);
-        const int count = columns * (1 + static_cast<int>(random() % 60));
-        std::vector<std::string> tokens;
-        std::string body;
-        for (int i = 0; i < count; ++i) {
-            std::string t;
-            if (random() % (trial % 2 ? 400u : 30u) == 0) {
-                t = odd[random() % odd.size()];
-            } else {
-                t = RandomPlainToken(random);
-            }
-            tokens.push_back(t);
-            body += t + separators[random() % 6];
-        }
-        const std::string expected = FirstBadToken(tokens, columns);
-        for (bool convert : {false, true}) {
-            std::istringstream in(body);
-            TARCGISScanner scanner(in);
-            std::vector<double> values(static_cast<std::size_t>(count));
-            std::string message;
-            try {
-                if (convert) {
-                    scanner.ReadValues(values.data(), count, 0, columns);
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        // Long bodies, so that the block-wise paths see every kind of token at every
+        // offset; separators of every kind and length.
+        const std::vector<std::string> odd = {
+            "-",  ".",   "1.2.3", "--1", "1-2", "-.", ".-1", "5e3", "nan",   "+5",  "..5",   "-5.",
+            ".5", "1..", "x",     "-0",  "12-", "0.", "-.5", "+-1", "1e999", "inf", "00.00", "5.-"};
+        const std::string separators[] = {" ", "  ", "\n", "\r\n", "\t", " \n "};
+        std::mt19937 random(3);
+        for (int trial = 0; trial < 1000; ++trial) {
+            const int columns = 1 + static_cast<int>(random() % 40);
+            const int count = columns * (1 + static_cast<int>(random() % 60));
+            std::vector<std::string> tokens;
+            std::string body;
+            for (int i = 0; i < count; ++i) {
+                std::string t;
+                if (random() % (trial % 2 ? 400u : 30u) == 0) {
+                    t = odd[random() % odd.size()];
                 } else {
-                    scanner.SkipValues(count, 0, columns);
+                    t = RandomPlainToken(random);
                 }
-            } catch (const std::exception& error) {
-                message = error.what();
+                tokens.push_back(t);
+                body += t + separators[random() % 6];
             }
-            ASSERT_EQ(message, expected) << "trial " << trial << (convert ? " read" : " skip");
-            if (convert && expected.empty()) {
-                for (int i = 0; i < count; ++i) {
-                    double v;
-                    const std::string& t = tokens[static_cast<std::size_t>(i)];
-                    TNumberText::ParseDouble(t.data(), t.data() + t.size(), v);
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(values[static_cast<std::size_t>(i)]),
-                              std::bit_cast<std::uint64_t>(v))
-                        << t;
+            const std::string expected = FirstBadToken(tokens, columns);
+            for (bool convert : {false, true}) {
+                std::istringstream in(body);
+                TARCGISScanner scanner(in);
+                std::vector<double> values(static_cast<std::size_t>(count));
+                std::string message;
+                try {
+                    if (convert) {
+                        scanner.ReadValues(values.data(), count, 0, columns);
+                    } else {
+                        scanner.SkipValues(count, 0, columns);
+                    }
+                } catch (const std::exception& error) {
+                    message = error.what();
+                }
+                ASSERT_EQ(message, expected) << "trial " << trial << (convert ? " read" : " skip");
+                if (convert && expected.empty()) {
+                    for (int i = 0; i < count; ++i) {
+                        double v;
+                        const std::string& t = tokens[static_cast<std::size_t>(i)];
+                        TNumberText::ParseDouble(t.data(), t.data() + t.size(), v);
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(values[static_cast<std::size_t>(i)]),
+                                  std::bit_cast<std::uint64_t>(v))
+                            << t;
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 TEST(TARCGISScanner, GetAreasLargerThanTwoGiB) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "TCropReference.h"
+#include "TestSupport.h"
 #include "files/TARCGISReader.h"
 
 namespace {
@@ -101,116 +102,118 @@ std::string Outcome(const std::function<TMap*()>& load) {
 }  // namespace
 
 TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
-    std::mt19937 random(2026);
-    const double cells[] = {1, 0.5, 0.1, 1.0 / 3, 0.000833333333333333, 0.008333333333333333};
-    int windows = 0, badValues = 0, shortBodies = 0, outside = 0, unsetCorners = 0;
-    for (int trial = 0; trial < 3000; ++trial) {
-        // Windows of every shape: single cells, rows, columns, the whole grid.
-        const int columns = 1 + static_cast<int>(random() % (trial % 3 == 0 ? 40 : 6));
-        const int rows = 1 + static_cast<int>(random() % (trial % 3 == 1 ? 40 : 6));
-        const double cell = cells[random() % 6];
-        const double west = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
-        const double south = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
-        std::ostringstream grid;
-        grid.precision(17);
-        grid << "ncols " << columns << "\nnrows " << rows << "\nxllcorner " << west
-             << "\nyllcorner " << south << "\ncellsize " << cell << "\nNODATA_value "
-             << (random() % 2 ? "-9999" : "-3.4028234663852886e+38") << "\n";
-        std::vector<std::string> tokens;
-        for (int i = 0; i < columns * rows + static_cast<int>(random() % 3); ++i) {
-            tokens.push_back(RandomValue(random));
-        }
-        // Broken bodies: several bad tokens (some after the last expected
-        // value, where they do not count), or a body cut short.
-        const unsigned damage = random() % 8;
-        if (damage <= 1) {
-            for (unsigned k = 0; k <= random() % 3; ++k) {
-                tokens[random() % tokens.size()] = damage == 0 ? "1,5" : "--3";
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937 random(2026);
+        const double cells[] = {1, 0.5, 0.1, 1.0 / 3, 0.000833333333333333, 0.008333333333333333};
+        int windows = 0, badValues = 0, shortBodies = 0, outside = 0, unsetCorners = 0;
+        for (int trial = 0; trial < 3000; ++trial) {
+            // Windows of every shape: single cells, rows, columns, the whole grid.
+            const int columns = 1 + static_cast<int>(random() % (trial % 3 == 0 ? 40 : 6));
+            const int rows = 1 + static_cast<int>(random() % (trial % 3 == 1 ? 40 : 6));
+            const double cell = cells[random() % 6];
+            const double west = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
+            const double south = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
+            std::ostringstream grid;
+            grid.precision(17);
+            grid << "ncols " << columns << "\nnrows " << rows << "\nxllcorner " << west
+                 << "\nyllcorner " << south << "\ncellsize " << cell << "\nNODATA_value "
+                 << (random() % 2 ? "-9999" : "-3.4028234663852886e+38") << "\n";
+            std::vector<std::string> tokens;
+            for (int i = 0; i < columns * rows + static_cast<int>(random() % 3); ++i) {
+                tokens.push_back(RandomValue(random));
+            }
+            // Broken bodies: several bad tokens (some after the last expected
+            // value, where they do not count), or a body cut short.
+            const unsigned damage = random() % 8;
+            if (damage <= 1) {
+                for (unsigned k = 0; k <= random() % 3; ++k) {
+                    tokens[random() % tokens.size()] = damage == 0 ? "1,5" : "--3";
+                }
+            }
+            if (damage == 2) {
+                tokens.resize(random() % tokens.size());
+            }
+            const std::string separators[] = {" ", "\n", "\r\n", "\t ", "  "};
+            for (std::size_t i = 0; i < tokens.size(); ++i) {
+                grid << tokens[i] << separators[random() % 5];
+            }
+            // Corners inside, outside, and exactly on cell boundaries.
+            const auto coordinate = [&](double origin, int count) {
+                const int k = static_cast<int>(random() % static_cast<unsigned>(count + 3)) - 1;
+                double v = origin;
+                for (int i = 0; i < k; ++i)
+                    v += cell;
+                return random() % 2 ? v : v + cell * static_cast<double>(random() % 100) / 100;
+            };
+            const double corners[4] = {coordinate(west, columns), coordinate(south, rows),
+                                       coordinate(west, columns), coordinate(south, rows)};
+            const TCropOutcome plain = TCropReference::Plain(grid.str(), corners);
+            const TWay way = RandomWay(random);
+            // The library's loads on the same reader: the parallel whole load
+            // equals the stream load, the windowed loads equal Extract of it.
+            const std::string text = grid.str();
+            const auto memory = [&] {
+                return TMemoryInput(text, way.MbrSizePiece, way.MbrBoolPositional);
+            };
+            const auto stream = [&](const std::function<TMap*(std::istream&)>& load) {
+                return [&, load] {
+                    std::istringstream in(text);
+                    return load(in);
+                };
+            };
+            // A corner not set, now and then: Extract's message after the load's.
+            const bool unset = random() % 25 == 0;
+            unsetCorners += unset ? 1 : 0;
+            const TPoint nw(corners[0], corners[1]), se(corners[2], corners[3]);
+            const TPoint* second = unset ? nullptr : &se;
+            const std::string whole = Outcome(
+                stream([](std::istream& in) { return TARCGISFileTools::LoadARCGISFile(in); }));
+            ASSERT_EQ(Outcome([&] {
+                          TMemoryInput input = memory();
+                          return TARCGISReader::ReadWhole(input, way.MbrOptions).release();
+                      }),
+                      whole)
+                << text;
+            const std::string window = Outcome(stream([&](std::istream& in) {
+                const std::unique_ptr<TMap> loaded(TARCGISFileTools::LoadARCGISFile(in));
+                return TMapTools::Extract(loaded.get(), &nw, second);
+            }));
+            ASSERT_EQ(
+                Outcome([&] {
+                    TMemoryInput input = memory();
+                    return TARCGISReader::LoadWindow(input, &nw, second, way.MbrOptions).release();
+                }),
+                window)
+                << text;
+            ASSERT_EQ(Outcome(stream([&](std::istream& in) {
+                          return TARCGISFileTools::LoadARCGISWindow(in, const_cast<TPoint*>(&nw),
+                                                                    const_cast<TPoint*>(second));
+                      })),
+                      window)
+                << text;
+            ASSERT_EQ(TCropReference::Engine(grid.str(), corners, way.MbrSizePiece,
+                                             way.MbrBoolPositional, way.MbrOptions),
+                      plain)
+                << grid.str() << corners[0] << " " << corners[1] << " " << corners[2] << " "
+                << corners[3] << (way.MbrBoolPositional ? " file, " : " stream, ")
+                << way.MbrOptions.MbrIntThreads << " threads, pieces of " << way.MbrSizePiece;
+            if (plain.MbrIntStatus == 0) {
+                ++windows;
+            } else if (plain.MbrStrErr.find("is not a number") != std::string::npos) {
+                ++badValues;
+            } else if (plain.MbrStrErr.find("Unexpected end") != std::string::npos) {
+                ++shortBodies;
+            } else {
+                ++outside;
             }
         }
-        if (damage == 2) {
-            tokens.resize(random() % tokens.size());
-        }
-        const std::string separators[] = {" ", "\n", "\r\n", "\t ", "  "};
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            grid << tokens[i] << separators[random() % 5];
-        }
-        // Corners inside, outside, and exactly on cell boundaries.
-        const auto coordinate = [&](double origin, int count) {
-            const int k = static_cast<int>(random() % static_cast<unsigned>(count + 3)) - 1;
-            double v = origin;
-            for (int i = 0; i < k; ++i)
-                v += cell;
-            return random() % 2 ? v : v + cell * static_cast<double>(random() % 100) / 100;
-        };
-        const double corners[4] = {coordinate(west, columns), coordinate(south, rows),
-                                   coordinate(west, columns), coordinate(south, rows)};
-        const TCropOutcome plain = TCropReference::Plain(grid.str(), corners);
-        const TWay way = RandomWay(random);
-        // The library's loads on the same reader: the parallel whole load
-        // equals the stream load, the windowed loads equal Extract of it.
-        const std::string text = grid.str();
-        const auto memory = [&] {
-            return TMemoryInput(text, way.MbrSizePiece, way.MbrBoolPositional);
-        };
-        const auto stream = [&](const std::function<TMap*(std::istream&)>& load) {
-            return [&, load] {
-                std::istringstream in(text);
-                return load(in);
-            };
-        };
-        // A corner not set, now and then: Extract's message after the load's.
-        const bool unset = random() % 25 == 0;
-        unsetCorners += unset ? 1 : 0;
-        const TPoint nw(corners[0], corners[1]), se(corners[2], corners[3]);
-        const TPoint* second = unset ? nullptr : &se;
-        const std::string whole =
-            Outcome(stream([](std::istream& in) { return TARCGISFileTools::LoadARCGISFile(in); }));
-        ASSERT_EQ(Outcome([&] {
-                      TMemoryInput input = memory();
-                      return TARCGISReader::ReadWhole(input, way.MbrOptions).release();
-                  }),
-                  whole)
-            << text;
-        const std::string window = Outcome(stream([&](std::istream& in) {
-            const std::unique_ptr<TMap> loaded(TARCGISFileTools::LoadARCGISFile(in));
-            return TMapTools::Extract(loaded.get(), &nw, second);
-        }));
-        ASSERT_EQ(
-            Outcome([&] {
-                TMemoryInput input = memory();
-                return TARCGISReader::LoadWindow(input, &nw, second, way.MbrOptions).release();
-            }),
-            window)
-            << text;
-        ASSERT_EQ(Outcome(stream([&](std::istream& in) {
-                      return TARCGISFileTools::LoadARCGISWindow(in, const_cast<TPoint*>(&nw),
-                                                                const_cast<TPoint*>(second));
-                  })),
-                  window)
-            << text;
-        ASSERT_EQ(TCropReference::Engine(grid.str(), corners, way.MbrSizePiece,
-                                         way.MbrBoolPositional, way.MbrOptions),
-                  plain)
-            << grid.str() << corners[0] << " " << corners[1] << " " << corners[2] << " "
-            << corners[3] << (way.MbrBoolPositional ? " file, " : " stream, ")
-            << way.MbrOptions.MbrIntThreads << " threads, pieces of " << way.MbrSizePiece;
-        if (plain.MbrIntStatus == 0) {
-            ++windows;
-        } else if (plain.MbrStrErr.find("is not a number") != std::string::npos) {
-            ++badValues;
-        } else if (plain.MbrStrErr.find("Unexpected end") != std::string::npos) {
-            ++shortBodies;
-        } else {
-            ++outside;
-        }
-    }
-    // Every kind of outcome was exercised.
-    EXPECT_GT(windows, 600);
-    EXPECT_GT(badValues, 400);
-    EXPECT_GT(shortBodies, 250);
-    EXPECT_GT(outside, 800);
-    EXPECT_GT(unsetCorners, 60);
+        // Every kind of outcome was exercised.
+        EXPECT_GT(windows, 600);
+        EXPECT_GT(badValues, 400);
+        EXPECT_GT(shortBodies, 250);
+        EXPECT_GT(outside, 800);
+        EXPECT_GT(unsetCorners, 60);
+    });
 }
 
 TEST(TCropEquivalence, GridsWiderAndTallerThanTwoToThe24) {

@@ -99,6 +99,30 @@ TEST(TMapToolsArithmetic, ByANumberKeepsTheInputMarker) {
     EXPECT_TRUE(std::isinf(zero->GetPointVal(0, 0)));
 }
 
+TEST(TMapToolsArithmetic, ByANumberNoDataCellsKeepTheirOwnValue) {
+    // Regression: a no-data cell was written as the marker, so a -0 cell of a
+    // grid whose marker is 0 (or a 0 cell of one whose marker is -0) changed
+    // its sign.
+    struct Case {
+        double marker, cell;
+    } cases[] = {{0.0, -0.0}, {-0.0, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.marker) + (std::signbit(c.marker) ? " (-)" : "") + " / " +
+                     std::to_string(c.cell) + (std::signbit(c.cell) ? " (-)" : ""));
+        auto grid = Grid(1, {{5, 7}}, 1);
+        grid->MbrDblNoData = c.marker;
+        grid->MbrVecValues[0][1] = c.cell;
+        const auto times = Own(TMapTools::Multiply(grid.get(), 3.0));
+        const auto over = Own(TMapTools::Divide(grid.get(), 2.0));
+        for (const TMap* result : {times.get(), over.get()}) {
+            EXPECT_EQ(std::signbit(result->MbrVecValues[0][1]), std::signbit(c.cell));
+            EXPECT_EQ(result->MbrVecValues[0][1], 0.0);
+        }
+        EXPECT_EQ(times->MbrVecValues[0][0], 15);
+        EXPECT_EQ(over->MbrVecValues[0][0], 2.5);
+    }
+}
+
 TEST(TMapToolsArithmetic, SumCountsAndAverageOverAList) {
     const auto a = Grid(1, {{1, 2, 3, kNaN}});
     const auto b = Grid(1, {{10, -32768, 30, 1}}, -32768);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "numbers/TTextKernels.h"
 
 TEST(TNumberText, ParseDoubleAcceptsWholeNumbersOnly) {
     struct Case {
@@ -57,6 +62,153 @@ TEST(TNumberText, ParseDoubleAcceptsWholeNumbersOnly) {
         const std::string text = nan;
         ASSERT_TRUE(TNumberText::ParseDouble(text.data(), text.data() + text.size(), value)) << nan;
         EXPECT_TRUE(std::isnan(value));
+    }
+}
+
+namespace {
+
+// Whether ParsePlainFast must take the token: a plain number whose digits,
+// the point left out, are at most 19 and denote at most 2^53.
+bool FastPathTakes(const std::string& token) {
+    if (!TTextKernels::IsPlainNumber(token.data(), token.data() + token.size())) {
+        return false;
+    }
+    std::string digits;
+    for (char c : token) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    std::uint64_t mantissa = 0;
+    return digits.size() <= 19 &&
+           std::from_chars(digits.data(), digits.data() + digits.size(), mantissa).ec ==
+               std::errc() &&
+           mantissa <= (std::uint64_t{1} << 53);
+}
+
+// A token of any shape near the plain numbers: 1 to 25 bytes, signs, leading
+// zeros, 1 to 22 significant digits (15 to 19 often), a point anywhere or
+// none, and now and then a stray byte (the neighbours of the digits '/' and
+// ':', a digit with its high bit set, a second point or sign, an exponent).
+std::string RandomNearPlainToken(std::mt19937_64& random) {
+    std::string token;
+    switch (random() % 10) {
+        case 0:
+        case 1:
+        case 2:
+            token = "-";
+            break;
+        case 3:
+            token = random() % 2 ? "+" : "--";
+            break;
+        default:
+            break;
+    }
+    token.append(random() % 3 == 0 ? random() % 6 : 0, '0');
+    const std::size_t significant = random() % 2 ? 15 + random() % 5 : 1 + random() % 22;
+    for (std::size_t i = 0; i < significant; ++i) {
+        token += static_cast<char>('0' + (i == 0 ? 1 + random() % 9 : random() % 10));
+    }
+    if (random() % 4 != 0) {
+        const std::size_t from = token[0] == '-' || token[0] == '+' ? 1 : 0;
+        const std::size_t at = from + random() % (token.size() - from + 1);
+        token = token.substr(0, at) + "." + token.substr(at);
+    }
+    if (random() % 8 == 0) {
+        const char stray[] = {'/', ':', '\xb5', '.', '-', 'e', 'x', '\0'};
+        token[random() % token.size()] = stray[random() % std::size(stray)];
+    }
+    if (token.size() > 25) {
+        token.resize(1 + random() % 25);
+    }
+    return token;
+}
+
+}  // namespace
+
+TEST(TNumberText, ParsePlainFastIsFromCharsBitForBit) {
+    // Every token the fast path takes has from_chars' value, bit for bit, and
+    // it takes exactly the plain numbers of at most 19 digits below 2^53. The
+    // token lies in a buffer of its exact size, so that the sanitizers see any
+    // read beyond it.
+    std::mt19937_64 random(19);
+    int taken[26] = {}, long_taken = 0, refused = 0;
+    for (int trial = 0; trial < 1000000; ++trial) {
+        const std::string token = RandomNearPlainToken(random);
+        const std::vector<char> bytes(token.begin(), token.end());
+        const char* first = bytes.data();
+        const char* last = first + bytes.size();
+        double fast = 0;
+        const bool took = TNumberText::ParsePlainFast(first, last, fast);
+        ASSERT_EQ(took, FastPathTakes(token)) << token;
+        if (!took) {
+            ++refused;
+            continue;
+        }
+        double expected = 0;
+        const auto [end, error] = std::from_chars(first, last, expected);
+        ASSERT_TRUE(error == std::errc() && end == last) << token;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(expected))
+            << token;
+        ++taken[token.size()];
+        long_taken += std::count_if(token.begin(), token.end(),
+                                    [](char c) { return c >= '0' && c <= '9'; }) >= 16;
+    }
+    // Every length the fast path can take was taken, long mantissas many times.
+    for (std::size_t length = 1; length <= 20; ++length) {
+        EXPECT_GT(taken[length], 100) << length;
+    }
+    EXPECT_GT(long_taken, 10000);
+    EXPECT_GT(refused, 100000);
+}
+
+TEST(TNumberText, ParsePlainFastExamples) {
+    struct Case {
+        const char* token;
+        bool taken;
+        double value;
+    } cases[] = {
+        {"0", true, 0.0},
+        {"-0", true, -0.0},
+        {"674.79", true, 674.79},
+        {"-9999", true, -9999},
+        {".5", true, 0.5},
+        {"5.", true, 5},
+        {"-.5", true, -0.5},
+        {"0.1", true, 0.1},
+        {"12345678", true, 12345678},
+        {"1234567.8", true, 1234567.8},
+        {"9007199254740992", true, 9007199254740992.0},
+        {"0.9007199254740992", true, 0.9007199254740992},
+        {"0000000000000000001", true, 1},
+        {"-00000000000000000.1", true, -0.1},
+        {"9007199254740993", false, 0},
+        {"00000000000000000001", false, 0},
+        {"123456789012345678901", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {"", false, 0},
+        {"-.", false, 0},
+        {"+5", false, 0},
+        {"1.2.3", false, 0},
+        {"12345678.9.", false, 0},
+        {"1e3", false, 0},
+        {"--1", false, 0},
+        {"1/2", false, 0},
+        {"1:2", false, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string token = c.token;
+        double value = 42;
+        ASSERT_EQ(TNumberText::ParsePlainFast(token.data(), token.data() + token.size(), value),
+                  c.taken)
+            << c.token;
+        if (c.taken) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
+                << c.token;
+        } else {
+            EXPECT_EQ(value, 42) << c.token;
+        }
     }
 }
 

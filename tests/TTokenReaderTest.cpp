@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace {
 
 // Hands out `text` at most `piece` bytes at a time, as a pipe does.
@@ -49,28 +51,30 @@ std::vector<std::string> WholeTokens(TTokenReader& reader) {
 }  // namespace
 
 TEST(TTokenReader, WholeNeverCutsATokenWhateverTheBlocks) {
-    std::mt19937 random(7);
-    for (int trial = 0; trial < 200; ++trial) {
-        std::string text;
-        std::vector<std::string> expected;
-        const int count = static_cast<int>(random() % 12);
-        for (int i = 0; i < count; ++i) {
-            text.append(random() % 3, random() % 2 ? ' ' : '\n');
-            // Short tokens and some longer than the reader's block.
-            std::string token(1 + random() % (random() % 4 == 0 ? 200 : 5), 'a');
-            for (char& c : token) {
-                c = static_cast<char>('a' + random() % 26);
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937 random(7);
+        for (int trial = 0; trial < 200; ++trial) {
+            std::string text;
+            std::vector<std::string> expected;
+            const int count = static_cast<int>(random() % 12);
+            for (int i = 0; i < count; ++i) {
+                text.append(random() % 3, random() % 2 ? ' ' : '\n');
+                // Short tokens and some longer than the reader's block.
+                std::string token(1 + random() % (random() % 4 == 0 ? 200 : 5), 'a');
+                for (char& c : token) {
+                    c = static_cast<char>('a' + random() % 26);
+                }
+                text += token;
+                expected.push_back(token);
+                text += ' ';
             }
-            text += token;
-            expected.push_back(token);
-            text += ' ';
+            if (random() % 2 && !text.empty()) {
+                text.pop_back();  // the last token ends at the end of the input
+            }
+            TTokenReader reader(Pieces(text, 1 + random() % 40), 16);
+            ASSERT_EQ(WholeTokens(reader), expected) << text;
         }
-        if (random() % 2 && !text.empty()) {
-            text.pop_back();  // the last token ends at the end of the input
-        }
-        TTokenReader reader(Pieces(text, 1 + random() % 40), 16);
-        ASSERT_EQ(WholeTokens(reader), expected) << text;
-    }
+    });
 }
 
 namespace {

@@ -8,8 +8,9 @@
 #include <random>
 #include <string>
 
-#include "files/TTokenScan.h"
+#include "TestSupport.h"
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 namespace {
 
@@ -54,50 +55,52 @@ std::string RandomToken(std::mt19937_64& random) {
 }  // namespace
 
 TEST(TTokenText, WritesWhatTheExactRuleWritesAndCopiesOnlyThatText) {
-    std::mt19937_64 random(15);
-    int copied = 0, converted = 0;
-    for (int trial = 0; trial < 300000; ++trial) {
-        const std::string token = RandomToken(random);
-        const char* first = token.data();
-        const char* last = first + token.size();
-        char out[TTokenText::kRoom];
-        // The hot loop's one-pass form agrees with IsExact and copies the
-        // token, both where the token ends its bytes and where white space
-        // and more bytes follow it (the form that takes 16 bytes at once).
-        if (!TTokenScan::IsSpace(*first)) {
-            const std::string padded = token + " 12345678901234567890";
-            for (const char* limit : {last, padded.data() + padded.size()}) {
-                const char* from = limit == last ? first : padded.data();
-                char* copyEnd = nullptr;
-                ASSERT_EQ(TTokenText::CopyExact(from, limit, out, copyEnd) - from, last - first)
-                    << token;
-                ASSERT_EQ(copyEnd != nullptr, TTokenText::IsExact(first, last)) << token;
-                if (copyEnd != nullptr) {
-                    ASSERT_EQ(std::string(static_cast<const char*>(out),
-                                          static_cast<const char*>(copyEnd)),
-                              token);
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937_64 random(15);
+        int copied = 0, converted = 0;
+        for (int trial = 0; trial < 300000; ++trial) {
+            const std::string token = RandomToken(random);
+            const char* first = token.data();
+            const char* last = first + token.size();
+            char out[TTokenText::kRoom];
+            // The hot loop's one-pass form agrees with IsExact and copies the
+            // token, both where the token ends its bytes and where white space
+            // and more bytes follow it (the form that takes 16 bytes at once).
+            if (!TTextKernels::IsSpace(*first)) {
+                const std::string padded = token + " 12345678901234567890";
+                for (const char* limit : {last, padded.data() + padded.size()}) {
+                    const char* from = limit == last ? first : padded.data();
+                    char* copyEnd = nullptr;
+                    ASSERT_EQ(TTokenText::CopyExact(from, limit, out, copyEnd) - from, last - first)
+                        << token;
+                    ASSERT_EQ(copyEnd != nullptr, TTokenText::IsExact(first, last)) << token;
+                    if (copyEnd != nullptr) {
+                        ASSERT_EQ(std::string(static_cast<const char*>(out),
+                                              static_cast<const char*>(copyEnd)),
+                                  token);
+                    }
                 }
             }
+            const char* end = TTokenText::Write(out, first, last);
+            double value;
+            if (!TNumberText::ParseDouble(first, last, value)) {
+                ASSERT_EQ(end, nullptr) << token;
+                ASSERT_FALSE(TTokenText::IsExact(first, last)) << token;
+                continue;
+            }
+            ASSERT_NE(end, nullptr) << token;
+            ASSERT_EQ(std::string(static_cast<const char*>(out), end), Exact(value)) << token;
+            if (TTokenText::IsExact(first, last)) {
+                ASSERT_EQ(token, Exact(value)) << token;
+                ++copied;
+            } else {
+                ++converted;
+            }
         }
-        const char* end = TTokenText::Write(out, first, last);
-        double value;
-        if (!TNumberText::ParseDouble(first, last, value)) {
-            ASSERT_EQ(end, nullptr) << token;
-            ASSERT_FALSE(TTokenText::IsExact(first, last)) << token;
-            continue;
-        }
-        ASSERT_NE(end, nullptr) << token;
-        ASSERT_EQ(std::string(static_cast<const char*>(out), end), Exact(value)) << token;
-        if (TTokenText::IsExact(first, last)) {
-            ASSERT_EQ(token, Exact(value)) << token;
-            ++copied;
-        } else {
-            ++converted;
-        }
-    }
-    // Both ways were taken many times.
-    EXPECT_GT(copied, 50000);
-    EXPECT_GT(converted, 50000);
+        // Both ways were taken many times.
+        EXPECT_GT(copied, 50000);
+        EXPECT_GT(converted, 50000);
+    });
 }
 
 TEST(TTokenText, Examples) {

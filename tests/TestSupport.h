@@ -8,11 +8,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gridsnip/files/TARCGISFileTools.h>
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/grid/TMap.h>
+#include "numbers/TTextKernels.h"
 
 // The 3 x 2 grid used throughout: X edges 2, 2.5, 3, 3.5; Y edges 5, 4.5, 4.
 inline const char* const kSmallGrid =
@@ -34,6 +36,25 @@ std::string RandomPlainToken(Random& random) {
     if (random() % 4 == 0)
         t = "-" + t;
     return t;
+}
+
+// Runs body(form) once with each text kernel form that this build and this
+// processor have in use, the form named in failures, and then the best form
+// again.
+template <typename Body>
+void ForEachKernelForm(Body body) {
+    using TForm = TTextKernels::TForm;
+    const std::pair<TForm, const char*> forms[] = {
+        {TForm::kScalar, "scalar kernels"},
+        {TForm::kSse2, "SSE2 kernels"},
+        {TForm::kSse2Popcnt, "SSE2 kernels with popcnt"}};
+    for (const auto& [form, name] : forms) {
+        if (TTextKernels::Use(form)) {
+            SCOPED_TRACE(name);
+            body(form);
+        }
+    }
+    TTextKernels::Use(TTextKernels::Best());
 }
 
 using Rows = std::vector<std::vector<double>>;

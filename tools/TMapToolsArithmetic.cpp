@@ -176,7 +176,8 @@ TMap* TMapTools::Multiply(const TMap* map, double factor) {
     auto result = NewOnAxesOf(map, "TMapTools::Multiply");
     const double noData = map->MbrDblNoData;
     result->MbrDblNoData = noData;
-    MapCells(map, result.get(), [=](double a) { return a == noData ? noData : a * factor; });
+    // A no-data cell keeps its own value: -0 in a grid whose marker is 0 stays -0.
+    MapCells(map, result.get(), [=](double a) { return a == noData ? a : a * factor; });
     return result.release();
 }
 
@@ -184,7 +185,7 @@ TMap* TMapTools::Divide(const TMap* map, double divisor) {
     auto result = NewOnAxesOf(map, "TMapTools::Divide");
     const double noData = map->MbrDblNoData;
     result->MbrDblNoData = noData;
-    MapCells(map, result.get(), [=](double a) { return a == noData ? noData : a / divisor; });
+    MapCells(map, result.get(), [=](double a) { return a == noData ? a : a / divisor; });
     return result.release();
 }
 

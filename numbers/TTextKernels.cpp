@@ -1,0 +1,152 @@
+// TTextKernels: byte classes, token ends and the plain-number test, in a scalar and an SSE2 form.
+#include "numbers/TTextKernels.h"
+
+TTextKernels::TForm TTextKernels::Best() {
+#if GRIDSNIP_SSE2_KERNELS
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") ? TForm::kSse2Popcnt : TForm::kSse2;
+#else
+    return TForm::kScalar;
+#endif
+}
+
+std::atomic<TTextKernels::TForm> TTextKernels::MbrForm{TTextKernels::Best()};
+
+bool TTextKernels::Use(TForm form) {
+    const TForm best = Best();
+    // The forms rank scalar < SSE2 < SSE2 with popcnt: each needs what the one
+    // before it needs, and more.
+    if (static_cast<int>(form) > static_cast<int>(best)) {
+        return false;
+    }
+    MbrForm.store(form, std::memory_order_relaxed);
+    return true;
+}
+
+bool TTextKernels::IsPlainNumber(const char* first, const char* last) {
+    if (last - first > 300 || first == last) {
+        return false;
+    }
+    bool digit = false;
+    int points = 0;
+    for (const char* p = first + (*first == '-' ? 1 : 0); p != last; ++p) {
+        if (IsDigit(*p)) {
+            digit = true;
+        } else if (*p == '.') {
+            ++points;
+        } else {
+            return false;
+        }
+    }
+    return digit && points <= 1;
+}
+
+const char* TTextKernels::SkipPlainScalar(const char* p, const char* end, std::int64_t& count) {
+    while (count > 0) {
+        p = SkipSpaceScalar(p, end);
+        if (p == end) {
+            return end;
+        }
+        const char* token = p;
+        p = FindSpaceScalar(p, end);
+        if (!IsPlainNumber(token, p)) {
+            return token;
+        }
+        --count;
+    }
+    return p;
+}
+
+#if GRIDSNIP_SSE2_KERNELS
+namespace {
+
+// The plain-number test in mask form: the bytes that make some token of the
+// block other than a plain number (any other character, a '-' that does not
+// start its token, the end of a token without a digit, a second point in one
+// token). Runs of token characters are separated by white space, so a carry
+// started in one run stops at its end. Tokens longer than 300 bytes never end
+// within 64 bytes, so the length limit needs no mask.
+std::uint64_t PlainMismatches(const TTextKernels::TClasses& m, std::uint64_t starts) {
+    const std::uint64_t nonSpace = ~m.MbrSpace;
+    const std::uint64_t other = ~(m.MbrSpace | m.MbrDigit | m.MbrPoint | m.MbrMinus);
+    // From each token start that is not a digit, a carry runs through the
+    // non-digits and stops at the first digit, or, for a token without one, at
+    // the white space after it.
+    const std::uint64_t nonDigit = nonSpace & ~m.MbrDigit;
+    const std::uint64_t noDigit = (nonDigit + (starts & nonDigit)) & ~nonDigit & m.MbrSpace;
+    // From each byte after a point, a carry runs through the token's other
+    // characters and stops at the next point (a second one) or white space.
+    const std::uint64_t nonPoint = nonSpace & ~m.MbrPoint;
+    const std::uint64_t afterPoint = m.MbrPoint << 1;
+    const std::uint64_t secondPoint =
+        ((nonPoint + (afterPoint & nonPoint)) & ~nonPoint & m.MbrPoint) | (afterPoint & m.MbrPoint);
+    return other | (m.MbrMinus & ~starts) | noDigit | secondPoint;
+}
+
+// The SSE2 body of SkipPlain, compiled twice: for any x86-64, and for
+// processors with the popcnt instruction, which std::popcount otherwise
+// replaces with a library call.
+[[gnu::always_inline]] inline const char* SkipPlainBody(const char* p, const char* end,
+                                                        std::int64_t& count) {
+    while (count > 0) {
+        // White space between tokens is mostly one byte, where the scalar
+        // loop beats a 16-byte mask (measured: CheckTokens in bench/micro).
+        p = TTextKernels::SkipSpaceScalar(p, end);
+        if (p == end) {
+            return end;
+        }
+        // 64 bytes from a token start: when every token that ends in them is a
+        // plain number, and there are no more of them than `count`, they are
+        // all skipped at once, with no loop per byte.
+        if (end - p >= 64) {
+            const TTextKernels::TClasses m = TTextKernels::Classify64(p);
+            const std::uint64_t nonSpace = ~m.MbrSpace;
+            const std::uint64_t starts = nonSpace & ((m.MbrSpace << 1) | 1);
+            const std::uint64_t ends = m.MbrSpace & (nonSpace << 1);
+            if (ends != 0) {
+                const int last = 63 - std::countl_zero(ends);
+                const std::uint64_t region = ~(~std::uint64_t{0} << last);
+                // A token's flaw may show on the white space that ends it.
+                const std::uint64_t judged = region | (std::uint64_t{1} << last);
+                const std::int64_t tokens = std::popcount(starts & region);
+                if (tokens <= count && (PlainMismatches(m, starts) & judged) == 0) {
+                    count -= tokens;
+                    p += last;
+                    continue;
+                }
+            }
+        }
+        // Otherwise one token, by the scalar form.
+        std::int64_t one = 1;
+        const char* after = TTextKernels::SkipPlainScalar(p, end, one);
+        if (one != 0) {
+            return after;  // the start of a token that is not a plain number
+        }
+        --count;
+        p = after;
+    }
+    return p;
+}
+
+[[gnu::target("popcnt")]] const char* SkipPlainWithPopcnt(const char* p, const char* end,
+                                                          std::int64_t& count) {
+    return SkipPlainBody(p, end, count);
+}
+
+}  // namespace
+
+#endif
+
+const char* TTextKernels::SkipPlain(const char* p, const char* end, std::int64_t& count) {
+#if GRIDSNIP_SSE2_KERNELS
+    switch (Form()) {
+        case TForm::kSse2Popcnt:
+            return SkipPlainWithPopcnt(p, end, count);
+        case TForm::kSse2:
+            return SkipPlainBody(p, end, count);
+        case TForm::kScalar:
+            break;
+    }
+#endif
+    return SkipPlainScalar(p, end, count);
+}

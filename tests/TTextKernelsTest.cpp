@@ -1,0 +1,250 @@
+// TTextKernels: every form of every kernel keeps the contract of the scalar rule.
+#include "numbers/TTextKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+bool IsSpaceByDefinition(char c) {
+    return c != '\0' && std::strchr(" \t\n\v\f\r", c) != nullptr;
+}
+
+// The tokens of [p, end) by the definition, one byte at a time, at most `count`.
+struct TTokenWalk {
+    std::vector<std::string> MbrVecTokens;
+    const char* MbrPtrStop;
+};
+
+TTokenWalk WalkTokens(const char* p, const char* end, std::int64_t count) {
+    TTokenWalk walk{{}, p};
+    while (static_cast<std::int64_t>(walk.MbrVecTokens.size()) < count) {
+        while (p != end && IsSpaceByDefinition(*p))
+            ++p;
+        if (p == end) {
+            walk.MbrPtrStop = end;
+            break;
+        }
+        const char* token = p;
+        while (p != end && !IsSpaceByDefinition(*p))
+            ++p;
+        walk.MbrVecTokens.emplace_back(token, p);
+        walk.MbrPtrStop = p;
+    }
+    return walk;
+}
+
+}  // namespace
+
+TEST(TTextKernels, FormsCanBeForcedWhereTheBuildHasThem) {
+    using TForm = TTextKernels::TForm;
+    EXPECT_EQ(TTextKernels::Form(), TTextKernels::Best());
+    ASSERT_TRUE(TTextKernels::Use(TForm::kScalar));
+    EXPECT_EQ(TTextKernels::Form(), TForm::kScalar);
+#if GRIDSNIP_SSE2_KERNELS
+    // x86-64 always has SSE2; popcnt is the processor's to give.
+    EXPECT_NE(TTextKernels::Best(), TForm::kScalar);
+    ASSERT_TRUE(TTextKernels::Use(TForm::kSse2));
+    EXPECT_EQ(TTextKernels::Form(), TForm::kSse2);
+    EXPECT_EQ(TTextKernels::Use(TForm::kSse2Popcnt), TTextKernels::Best() == TForm::kSse2Popcnt);
+#else
+    EXPECT_EQ(TTextKernels::Best(), TForm::kScalar);
+    EXPECT_FALSE(TTextKernels::Use(TForm::kSse2));
+    EXPECT_FALSE(TTextKernels::Use(TForm::kSse2Popcnt));
+    EXPECT_EQ(TTextKernels::Form(), TForm::kScalar);
+#endif
+    ASSERT_TRUE(TTextKernels::Use(TTextKernels::Best()));
+}
+
+TEST(TTextKernels, ByteClassesOfEveryByte) {
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        EXPECT_EQ(TTextKernels::IsSpace(c), IsSpaceByDefinition(c)) << b;
+        EXPECT_EQ(TTextKernels::IsDigit(c), b >= '0' && b <= '9') << b;
+    }
+#if GRIDSNIP_SSE2_KERNELS
+    // Every byte value at every place of a 64-byte block, among bytes of
+    // every class.
+    const std::string filler = "7 a.-\t9x\r";
+    for (int b = 0; b < 256; ++b) {
+        for (int at = 0; at < 64; ++at) {
+            char block[64];
+            for (int i = 0; i < 64; ++i)
+                block[i] = filler[static_cast<std::size_t>(i * 7 + b) % filler.size()];
+            block[at] = static_cast<char>(b);
+            TTextKernels::TClasses expected{0, 0, 0, 0};
+            for (int i = 0; i < 64; ++i) {
+                const std::uint64_t bit = std::uint64_t{1} << i;
+                expected.MbrSpace |= TTextKernels::IsSpace(block[i]) ? bit : 0;
+                expected.MbrDigit |= TTextKernels::IsDigit(block[i]) ? bit : 0;
+                expected.MbrPoint |= block[i] == '.' ? bit : 0;
+                expected.MbrMinus |= block[i] == '-' ? bit : 0;
+            }
+            const TTextKernels::TClasses all = TTextKernels::Classify64(block);
+            ASSERT_EQ(all.MbrSpace, expected.MbrSpace) << b << " at " << at;
+            ASSERT_EQ(all.MbrDigit, expected.MbrDigit) << b << " at " << at;
+            ASSERT_EQ(all.MbrPoint, expected.MbrPoint) << b << " at " << at;
+            ASSERT_EQ(all.MbrMinus, expected.MbrMinus) << b << " at " << at;
+            ASSERT_EQ(TTextKernels::SpaceMask64(block), expected.MbrSpace);
+            const TTextKernels::TClasses part = TTextKernels::Classify16(block + at / 16 * 16);
+            const int shift = at / 16 * 16;
+            ASSERT_EQ(part.MbrSpace, (expected.MbrSpace >> shift) & 0xffff);
+            ASSERT_EQ(part.MbrDigit, (expected.MbrDigit >> shift) & 0xffff);
+            ASSERT_EQ(TTextKernels::SpaceMask16(block + shift),
+                      (expected.MbrSpace >> shift) & 0xffff);
+        }
+    }
+#endif
+}
+
+TEST(TTextKernels, TokenEndsAgreeWithTheDefinition) {
+    // Runs of white space and of token bytes of 0 to 40 bytes, so that the
+    // 16-byte forms meet every offset; the bytes sit in a buffer of their exact
+    // size, so that the sanitizers see any read beyond it.
+    const std::string spaces = " \t\n\v\f\r";
+    const std::string others = "09.-ax+\x80\xff";
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937 random(21);
+        for (int trial = 0; trial < 20000; ++trial) {
+            std::string text;
+            while (text.size() < 1 + random() % 120) {
+                const std::string& from = random() % 2 ? spaces : others;
+                text.append(random() % 40, from[random() % from.size()]);
+            }
+            const std::vector<char> bytes(text.begin(), text.end());
+            const char* data = bytes.data();
+            const std::size_t a = random() % (bytes.size() + 1);
+            const std::size_t b = random() % 2 ? bytes.size() : random() % (bytes.size() + 1);
+            const char* first = data + std::min(a, b);
+            const char* end = data + std::max(a, b);
+            ASSERT_EQ(TTextKernels::SkipSpace(first, end),
+                      std::find_if_not(first, end, IsSpaceByDefinition))
+                << text;
+            ASSERT_EQ(TTextKernels::FindSpace(first, end),
+                      std::find_if(first, end, IsSpaceByDefinition))
+                << text;
+            const char* after = end;
+            while (after != first && !IsSpaceByDefinition(after[-1]))
+                --after;
+            ASSERT_EQ(TTextKernels::AfterLastSpace(first, end), after) << text;
+        }
+    });
+}
+
+TEST(TTextKernels, SkipPlainStopsWhereThePlainRuleStops) {
+    // Runs of tokens, mostly plain numbers, with odd ones and separators of
+    // every kind, cut at every length and skipped with every count: each form
+    // stops at the same byte with the same count left as the plain rule
+    // (IsPlainNumber, token by token).
+    const std::string odd[] = {"-",     ".",
+                               "1.2.3", "--1",
+                               "1-2",   "-.",
+                               ".-1",   "5e3",
+                               "nan",   "+5",
+                               "..5",   "-5.",
+                               ".5",    "1..",
+                               "x",     "12-",
+                               "0.",    "-.5",
+                               "1e999", "inf",
+                               "5.-",   std::string(70, '7')};
+    const std::string separators[] = {" ", "  ", "\n", "\r\n", "\t", " \n ", "\v\f"};
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937 random(3);
+        for (int trial = 0; trial < 20000; ++trial) {
+            std::string text;
+            const int tokens = 1 + static_cast<int>(random() % 60);
+            for (int i = 0; i < tokens; ++i) {
+                if (random() % 25 == 0) {
+                    text += odd[random() % std::size(odd)];
+                } else {
+                    text += RandomPlainToken(random);
+                }
+                text += separators[random() % std::size(separators)];
+            }
+            const std::int64_t wanted = static_cast<std::int64_t>(random() % 70);
+            const char* first = text.data();
+            const char* end = first + text.size();
+            std::int64_t left = wanted;
+            const char* stop = TTextKernels::SkipPlain(first, end, left);
+            // The reference: token by token by the plain rule.
+            std::int64_t expectedLeft = wanted;
+            const char* p = first;
+            const char* expectedStop = nullptr;
+            while (expectedLeft > 0) {
+                while (p != end && IsSpaceByDefinition(*p))
+                    ++p;
+                if (p == end) {
+                    expectedStop = end;
+                    break;
+                }
+                const char* token = p;
+                while (p != end && !IsSpaceByDefinition(*p))
+                    ++p;
+                if (!TTextKernels::IsPlainNumber(token, p)) {
+                    expectedStop = token;
+                    break;
+                }
+                --expectedLeft;
+            }
+            ASSERT_EQ(stop - first, (expectedStop ? expectedStop : p) - first)
+                << text << " / " << wanted;
+            ASSERT_EQ(left, expectedLeft) << text;
+        }
+    });
+}
+
+TEST(TTextKernels, IsPlainNumberExamples) {
+    struct Case {
+        const char* token;
+        bool plain;
+    } cases[] = {{"0", true},    {"-9999", true},  {"674.79", true}, {".5", true},   {"5.", true},
+                 {"-.5", true},  {"007", true},    {"", false},      {"-", false},   {".", false},
+                 {"-.", false},  {"1.2.3", false}, {"+5", false},    {"1e3", false}, {"--1", false},
+                 {"1-2", false}, {"nan", false},   {"1,5", false},   {"5 ", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TTextKernels::IsPlainNumber(c.token, c.token + std::strlen(c.token)), c.plain)
+            << c.token;
+    }
+    // Long plain tokens are still numbers; a 301-character one is not plain.
+    const std::string longest = "1" + std::string(299, '0');
+    EXPECT_TRUE(TTextKernels::IsPlainNumber(longest.data(), longest.data() + longest.size()));
+    const std::string tooLong = longest + "0";
+    EXPECT_FALSE(TTextKernels::IsPlainNumber(tooLong.data(), tooLong.data() + tooLong.size()));
+}
+
+TEST(TTextKernels, TokensSplitsAtWhiteSpaceAsTheDefinitionDoes) {
+    // Tokens of 1 to 80 bytes (some longer than the 64-byte masks) between
+    // separators of every kind, cut at every length and taken with every count.
+    const std::string separators[] = {" ", "  ", "\n", "\r\n", "\t", " \n ", "\v\f"};
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937 random(8);
+        for (int trial = 0; trial < 20000; ++trial) {
+            std::string text;
+            const int tokens = 1 + static_cast<int>(random() % 40);
+            for (int i = 0; i < tokens; ++i) {
+                text += std::string(1 + random() % (random() % 10 == 0 ? 80 : 9),
+                                    static_cast<char>('a' + random() % 26));
+                text += separators[random() % std::size(separators)];
+            }
+            text.resize(random() % (text.size() + 1));
+            const std::int64_t wanted = static_cast<std::int64_t>(random() % 50);
+            const char* first = text.data();
+            const char* end = first + text.size();
+            std::vector<std::string> found;
+            std::int64_t left = wanted;
+            const char* stop = TTextKernels::Tokens(
+                first, end, left, [&](const char* a, const char* b) { found.emplace_back(a, b); });
+            const TTokenWalk expected = WalkTokens(first, end, wanted);
+            ASSERT_EQ(found, expected.MbrVecTokens) << text;
+            ASSERT_EQ(left, wanted - static_cast<std::int64_t>(expected.MbrVecTokens.size()));
+            ASSERT_EQ(stop - first, expected.MbrPtrStop - first) << text;
+        }
+    });
+}
