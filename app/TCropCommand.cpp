@@ -9,6 +9,7 @@
 
 #include <gridsnip/grid/TGridError.h>
 #include "app/TOutputFile.h"
+#include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
 
 int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
@@ -29,12 +30,20 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
         std::unique_ptr<TInputFile> file;
         if (arguments >= 5) {
             file = std::make_unique<TInputFile>(argv[5]);
+            // A closed standard stream's stand-in reopened by its alias
+            // (/dev/stdin <&-) is no grid.
+            TInput::TFileId id;
+            if (file->Identity(id) && TStandardStreams::HoldsStandIn(id)) {
+                throw TGridError(std::string("Unable to open file ") + argv[5]);
+            }
         }
         TInput& input = file ? *file : standardInput;
         if (arguments == 6) {
-            TOutputFile output(argv[6], file.get());
+            TOutputFile output(argv[6]);
+            output.Protect(input);
             TCropEngine::Crop(input, output, nwX, nwY, seX, seY, options);
         } else {
+            standardOutput.Protect(input);
             TCropEngine::Crop(input, standardOutput, nwX, nwY, seX, seY, options);
         }
         return 0;

@@ -1,6 +1,7 @@
 // TCropEngine: cuts the window out of a grid's text and writes it, in bounded memory.
 #include "app/TCropEngine.h"
 
+#include <cmath>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -29,9 +30,7 @@ class TTextSink : public TWindowSink {
         if (!TEdgeRule::AllFinite(header.MbrDblXCorner, header.MbrDblCellSize,
                                   header.MbrLngColumns) ||
             !TEdgeRule::AllFinite(header.MbrDblYCorner, header.MbrDblCellSize, header.MbrLngRows)) {
-            throw TGridError(
-                "File format error: the grid's cell edges are not all finite numbers in "
-                "TCropEngine::Crop");
+            NotFinite();
         }
         MbrHeader = header;
     }
@@ -42,6 +41,11 @@ class TTextSink : public TWindowSink {
     void Begin(const TGridWindow& window, bool held) override {
         double west, south;
         window.Corner(west, south);
+        // A window's corner lies half a cell beyond its first centre: next to
+        // the largest double it can overflow where the grid's edges did not.
+        if (!std::isfinite(west) || !std::isfinite(south)) {
+            NotFinite();
+        }
         std::ostringstream text;
         text.imbue(std::locale::classic());  // counts without digit grouping
         TARCGISHeaderWriter::Write(text, window.Columns(), window.Rows(), west, south,
@@ -78,6 +82,12 @@ class TTextSink : public TWindowSink {
     }
 
   private:
+    [[noreturn]] static void NotFinite() {
+        throw TGridError(
+            "File format error: the grid's cell edges are not all finite numbers in "
+            "TCropEngine::Crop");
+    }
+
     TOutput& MbrOutput;
     TARCGISScanner::THeader MbrHeader;
     TBlockWriter MbrWriter;

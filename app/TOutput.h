@@ -3,11 +3,17 @@
 
 #include <cstddef>
 
+#include "files/TInput.h"
+
 // A window's text to a file or a stream. Every failure throws the output's
 // one write message.
 class TOutput {
   public:
     virtual ~TOutput() = default;
+
+    // The input of the run: an output never writes into it. Called before the
+    // first Write.
+    virtual void Protect(const TInput& input) { (void)input; }
 
     // Writes all `size` bytes, or throws.
     virtual void Write(const char* data, std::size_t size) = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gridsnip/grid/TGridError.h>
+#include "app/TDescriptorAlias.h"
 #include "app/TStandardStreams.h"
 
 namespace {
@@ -72,8 +73,26 @@ bool OpenOn(int fd, const struct stat& status) {
 char gTemporary[PATH_MAX + 32];
 volatile std::sig_atomic_t gHasTemporary = 0;
 
-constexpr int kStoppingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
-                                    SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE};
+// Every signal whose default action ends the process, and that a handler may
+// catch (SIGKILL and SIGSTOP cannot be; SIGXFSZ is ignored, TStandardStreams).
+const std::vector<int>& StoppingSignals() {
+    static const std::vector<int> signals = [] {
+        std::vector<int> list = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                                 SIGFPE,  SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                                 SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGIO};
+#ifdef SIGSTKFLT
+        list.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+        list.push_back(SIGPWR);
+#endif
+        for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
+            list.push_back(realTime);
+        }
+        return list;
+    }();
+    return signals;
+}
 
 extern "C" void RemoveTemporaryAndStop(int signal) {
     if (gHasTemporary != 0) {
@@ -84,7 +103,7 @@ extern "C" void RemoveTemporaryAndStop(int signal) {
 }
 
 void RemoveTemporaryOnSignals() {
-    for (int signal : kStoppingSignals) {
+    for (int signal : StoppingSignals()) {
         struct sigaction current {};
         // A signal the caller ignores (nohup) stays ignored.
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
@@ -100,7 +119,7 @@ class TSignalsHeld {
     TSignalsHeld() {
         sigset_t held;
         sigemptyset(&held);
-        for (int signal : kStoppingSignals) {
+        for (int signal : StoppingSignals()) {
             sigaddset(&held, signal);
         }
         pthread_sigmask(SIG_BLOCK, &held, &MbrBefore);
@@ -122,10 +141,9 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-TOutputFile::TOutputFile() : MbrIntFd(1), MbrBoolStandard(true), MbrBoolOpen(true) {}
+TOutputFile::TOutputFile() : MbrIntFd(1), MbrBoolStandard(true) {}
 
-TOutputFile::TOutputFile(const std::string& name, const TInputFile* input)
-    : MbrIntFd(-1), MbrStrName(name), MbrPtrInput(input) {}
+TOutputFile::TOutputFile(const std::string& name) : MbrIntFd(-1), MbrStrName(name) {}
 
 TOutputFile::~TOutputFile() {
     if (!MbrBoolStandard && MbrIntFd >= 0) {
@@ -135,28 +153,60 @@ TOutputFile::~TOutputFile() {
         gHasTemporary = 0;
         unlink(MbrStrTemporary.c_str());
     }
+    // A file made empty through a link for this run, and not filled, goes again.
+    struct stat status {};
+    if (!MbrStrCreated.empty() && lstat(MbrStrCreated.c_str(), &status) == 0 &&
+        SameFile(status, MbrCreated) && status.st_size == 0) {
+        unlink(MbrStrCreated.c_str());
+    }
+}
+
+void TOutputFile::Protect(const TInput& input) {
+    MbrBoolInput = input.Identity(MbrInput);
+}
+
+bool TOutputFile::IsInput(const struct stat& status) const {
+    return MbrBoolInput && MbrInput.MbrSizeDevice == static_cast<std::uint64_t>(status.st_dev) &&
+           MbrInput.MbrSizeInode == static_cast<std::uint64_t>(status.st_ino);
 }
 
 void TOutputFile::Open() {
     if (MbrBoolOpen) {
         return;
     }
+    if (MbrBoolStandard) {
+        // Standard output bound to the input (1<> input, >> input) would
+        // write into the file being read.
+        struct stat status {};
+        if (fstat(1, &status) == 0 && S_ISREG(status.st_mode) && IsInput(status)) {
+            FailWrite();
+        }
+        MbrBoolOpen = true;
+        return;
+    }
     const auto openFailed = [this] { throw TGridError("Unable to open file " + MbrStrName); };
     if (MbrStrName.empty()) {
         openFailed();  // no file has an empty name
     }
-    // The kernel resolves the name: its permission and link checks apply
-    // (a link it will not follow, such as another user's link in a sticky
-    // folder, is refused here), and what it opens is what is judged.
     struct stat status {};
-    const bool exists = stat(MbrStrName.c_str(), &status) == 0;
-    if (!exists && errno != ENOENT) {
+    const bool named = lstat(MbrStrName.c_str(), &status) == 0;
+    if (!named && errno != ENOENT) {
         openFailed();
     }
-    if (exists) {
-        // Opened for writing, never truncated here: a file the user may not
-        // write is refused, and a FIFO waits for its reader.
-        const int fd = open(MbrStrName.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    bool exists = false;
+    if (named) {
+        // Something bears the name (a file, or a link, perhaps to a file still
+        // to be made): the kernel resolves it, so its permission and link
+        // checks apply (another user's link, file or FIFO in a sticky folder,
+        // under fs.protected_symlinks, _regular and _fifos), and what it opens
+        // is what is judged. Opened for writing, never truncated here; a FIFO
+        // waits for its reader.
+        const bool linkToNothing = stat(MbrStrName.c_str(), &status) != 0;
+        if (linkToNothing && errno != ENOENT) {
+            openFailed();
+        }
+        const int fd = open(MbrStrName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY,
+                            0666 & ~CurrentUmask());
         if (fd < 0) {
             openFailed();
         }
@@ -164,22 +214,38 @@ void TOutputFile::Open() {
         if (fstat(fd, &status) != 0) {
             openFailed();
         }
-        // The stand-in of a closed standard stream is no output, and the
-        // input is never written in place, whichever name leads to it.
-        const bool input = MbrPtrInput != nullptr && OpenOn(MbrPtrInput->Descriptor(), status);
-        bool standard = false;
-        for (int standardFd = 0; standardFd < 3; ++standardFd) {
+        // The stand-in of a closed standard stream is no output.
+        int standard = -1;
+        for (int standardFd = 2; standardFd >= 0; --standardFd) {
             if (OpenOn(standardFd, status)) {
                 if (TStandardStreams::IsStandIn(standardFd)) {
                     openFailed();
                 }
-                standard = true;
+                standard = standardFd;
             }
         }
-        if (!S_ISREG(status.st_mode) || standard) {
-            // A FIFO, a device, or the file behind a standard stream
-            // (/dev/stdout, /dev/fd/1): written in place.
-            if (input || (S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0)) {
+        // The input is never written in place, nor through a descriptor's
+        // alias: only replaced whole, by its own name or by a link.
+        const bool regular = S_ISREG(status.st_mode);
+        if (IsInput(status) &&
+            (!regular || standard >= 0 || TDescriptorAlias::Through(MbrStrName))) {
+            openFailed();
+        }
+        if (standard > 0 && regular) {
+            // The file behind standard output or error (/dev/stdout): written
+            // through that stream, at its place, appending where it appends.
+            close(fd);
+            MbrIntFd = dup(standard);
+            if (MbrIntFd < 0) {
+                openFailed();
+            }
+            MbrBoolOpen = true;
+            return;
+        }
+        if (!regular || standard == 0) {
+            // A FIFO, a device, or the file behind standard input: written in
+            // place, emptied first.
+            if (regular && ftruncate(fd, 0) != 0) {
                 openFailed();
             }
             MbrBoolOpen = true;
@@ -187,18 +253,29 @@ void TOutputFile::Open() {
         }
         close(fd);
         MbrIntFd = -1;
+        exists = !linkToNothing;
     }
     // A regular file, or none yet: replaced by rename. The links are followed
     // by hand to find the file to rename over (the link stays, the file it
-    // points to gets the window); the kernel has just followed the same
-    // links, and the file found must be the one it opened.
-    const TLinkChain chain = FollowLinks(MbrStrName);
-    struct stat found {};
-    if (chain.MbrBoolLoop ||
-        (exists && (stat(chain.MbrStrEnd.c_str(), &found) != 0 || !SameFile(found, status)))) {
-        openFailed();
+    // points to gets the window); the kernel has just followed the same links,
+    // and the file found must be the one it opened. A name that bears nothing
+    // is renamed over as it is: a rename never follows a link.
+    std::string target = MbrStrName;
+    if (named) {
+        const TLinkChain chain = FollowLinks(MbrStrName);
+        struct stat found {};
+        if (chain.MbrBoolLoop || lstat(chain.MbrStrEnd.c_str(), &found) != 0 ||
+            !SameFile(found, status)) {
+            openFailed();
+        }
+        target = chain.MbrStrEnd;
+        if (!exists) {
+            // Made empty through a link just now: removed again on failure.
+            MbrStrCreated = target;
+            MbrCreated = status;
+        }
     }
-    MbrStrTarget = chain.MbrStrEnd;
+    MbrStrTarget = target;
     const std::string pattern = FolderOf(MbrStrTarget) + ".gridsnip-XXXXXX";
     if (pattern.size() >= sizeof gTemporary) {
         openFailed();
@@ -270,6 +347,7 @@ void TOutputFile::Finish() {
         }
         MbrStrTemporary.clear();
         gHasTemporary = 0;
+        MbrStrCreated.clear();
     }
 }
 

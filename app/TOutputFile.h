@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include <sys/stat.h>
 #include "app/TOutput.h"
-#include "files/TInputFile.h"
+
+#include "files/TInput.h"
 
 // Standard output is written in place; write is retried after EINTR and, on
 // non-blocking output, waits with poll after EAGAIN. A closed pipe raises
@@ -41,13 +43,15 @@ class TOutputFile : public TOutput {
   public:
     // Standard output.
     TOutputFile();
-    // The named file; nothing is opened before Open. `input`, when given, is
-    // the file the command reads, which must stay as it is.
-    explicit TOutputFile(const std::string& name, const TInputFile* input = nullptr);
+    // The named file; nothing is opened before Open.
+    explicit TOutputFile(const std::string& name);
     ~TOutputFile() override;
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
+    // The file the command reads: never written, in place or through
+    // standard output.
+    void Protect(const TInput& input) override;
     // Creates the temporary file (or opens the file written in place).
     void Open();
     void Write(const char* data, std::size_t size) override;
@@ -55,12 +59,16 @@ class TOutputFile : public TOutput {
 
   private:
     [[noreturn]] void FailWrite() const;
+    bool IsInput(const struct stat& status) const;
 
     int MbrIntFd;
     std::string MbrStrName;        // as given
     bool MbrBoolStandard = false;  // standard output, not a named file
-    const TInputFile* MbrPtrInput = nullptr;
+    TInput::TFileId MbrInput;      // the file read, when MbrBoolInput
+    bool MbrBoolInput = false;
     std::string MbrStrTarget;     // the file renamed over: the name, links followed
     std::string MbrStrTemporary;  // empty when written in place
     bool MbrBoolOpen = false;
+    std::string MbrStrCreated;  // a file made empty through a link, until it is filled
+    struct stat MbrCreated {};
 };

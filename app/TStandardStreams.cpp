@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace {
 
@@ -34,4 +36,16 @@ bool TStandardStreams::Secure() {
 
 bool TStandardStreams::IsStandIn(int fd) {
     return fd >= 0 && fd < 3 && gStandIn[fd];
+}
+
+bool TStandardStreams::HoldsStandIn(const TInput::TFileId& id) {
+    for (int fd = 0; fd < 3; ++fd) {
+        struct stat status {};
+        if (gStandIn[fd] && fstat(fd, &status) == 0 &&
+            static_cast<std::uint64_t>(status.st_dev) == id.MbrSizeDevice &&
+            static_cast<std::uint64_t>(status.st_ino) == id.MbrSizeInode) {
+            return true;
+        }
+    }
+    return false;
 }

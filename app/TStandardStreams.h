@@ -1,6 +1,8 @@
 // TStandardStreams: the command's standard streams, made safe before any file is opened.
 #pragma once
 
+#include "files/TInput.h"
+
 // A descriptor 0, 1 or 2 that the caller left closed would be the number the
 // next opened file takes: the input file would then pass for standard output
 // (and /dev/stdout would name the input). Secure gives each closed one a
@@ -18,4 +20,6 @@ class TStandardStreams {
     // True when descriptor `fd` (0, 1 or 2) was closed at start and holds a
     // stand-in: no output may be written through it by another name.
     static bool IsStandIn(int fd);
+    // True when the file `id` is a stand-in's (/dev/null, while one is open).
+    static bool HoldsStandIn(const TInput::TFileId& id);
 };

@@ -326,7 +326,6 @@ void ReadBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
     struct TBand {
         std::int32_t MbrLngFirst, MbrLngLast;
         std::exception_ptr MbrError;
-        bool MbrBoolDone = false;
     };
     std::vector<TBand> work;
     for (std::int32_t k = 0; k < bands; ++k) {
@@ -335,12 +334,14 @@ void ReadBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
                         nullptr});
     }
     const auto read = [&](TBand& band) {
+        for (std::int32_t row = band.MbrLngFirst; row <= band.MbrLngLast; ++row) {
+            std::vector<double>().swap(rows[static_cast<std::size_t>(row)]);
+        }
         try {
             TValueSink sink(rows, static_cast<std::size_t>(band.MbrLngFirst),
                             static_cast<std::size_t>(header.MbrLngColumns));
             WalkRows(input, notes, header.MbrLngColumns, band.MbrLngFirst, band.MbrLngLast, 0,
                      header.MbrLngColumns, TInput::kBlock, sink);
-            band.MbrBoolDone = true;
         } catch (...) {
             band.MbrError = std::current_exception();
         }
@@ -366,10 +367,8 @@ void ReadBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
             try {
                 std::rethrow_exception(band.MbrError);
             } catch (const std::bad_alloc&) {
-                // Memory a worker could not have: this thread tries once more.
-                for (std::int32_t row = band.MbrLngFirst; row <= band.MbrLngLast; ++row) {
-                    std::vector<double>().swap(rows[static_cast<std::size_t>(row)]);
-                }
+                // Memory a band could not have while every thread ran: this
+                // thread tries once more, alone; only then is memory short.
                 band.MbrError = nullptr;
                 read(band);
                 if (band.MbrError) {

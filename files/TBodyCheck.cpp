@@ -58,9 +58,10 @@ std::uint64_t SpaceFrom(const TInput& input, std::uint64_t offset) {
 }
 
 // One chunk: counts and checks its tokens up to the first bad one, with a
-// note every `spacing` bytes. A worker (`worker` true) whose buffers cannot
-// be had leaves its chunk unchecked for the calling thread.
-void CheckChunk(const TInput& input, TChunk& chunk, std::uint64_t spacing, bool worker) {
+// note every `spacing` bytes. With `retry` a chunk whose buffers cannot be
+// had is left unchecked, to be checked again later; without, the lack of
+// memory is thrown.
+void CheckChunk(const TInput& input, TChunk& chunk, std::uint64_t spacing, bool retry) {
     try {
         TTokenReader reader(
             TTokenReader::Range(input, chunk.MbrSizeFrom, chunk.MbrSizeTo, TInput::kBlock),
@@ -90,7 +91,7 @@ void CheckChunk(const TInput& input, TChunk& chunk, std::uint64_t spacing, bool 
             ++chunk.MbrLngTokens;
         }
     } catch (const std::bad_alloc&) {
-        if (!worker) {
+        if (!retry) {
             throw;
         }
         TChunk unchecked;
@@ -142,13 +143,16 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
             // No more threads to be had: the rest is checked here.
         } catch (const std::bad_alloc&) {
         }
-        CheckChunk(input, chunks[0], spacing, false);
+        // This thread too leaves a chunk unchecked when memory is short while
+        // the workers run: they may have it back when they are done.
+        CheckChunk(input, chunks[0], spacing, true);
         for (std::uint64_t k = started; k < parts; ++k) {
-            CheckChunk(input, chunks[k], spacing, false);
+            CheckChunk(input, chunks[k], spacing, true);
         }
     }
-    // What a worker could not check for want of memory is checked here, with
-    // this thread's buffers: only when they cannot be had is memory short.
+    // What could not be checked for want of memory is checked here, one chunk
+    // at a time, once every worker is done: only when one thread's buffers
+    // cannot be had is memory short.
     for (TChunk& chunk : chunks) {
         if (chunk.MbrBoolUnchecked) {
             chunk.MbrBoolUnchecked = false;

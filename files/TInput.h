@@ -32,6 +32,14 @@ class TInput {
     // changed.
     virtual void CheckUnchanged() const = 0;
 
+    // The identity of the file read (on POSIX its device and inode): false
+    // for an input that is no file of the system (text in memory).
+    struct TFileId {
+        std::uint64_t MbrSizeDevice = 0, MbrSizeInode = 0;
+        bool operator==(const TFileId&) const = default;
+    };
+    virtual bool Identity(TFileId& id) const = 0;
+
     // Throws the read message, for an input found changed while it is read.
     [[noreturn]] virtual void FailRead() const = 0;
 };

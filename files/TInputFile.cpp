@@ -67,11 +67,22 @@ bool TInputFile::State(TState& state) const {
     return true;
 }
 
+bool TInputFile::Identity(TFileId& id) const {
+    struct stat status {};
+    if (fstat(MbrIntFd, &status) != 0) {
+        return false;
+    }
+    id.MbrSizeDevice = static_cast<std::uint64_t>(status.st_dev);
+    id.MbrSizeInode = static_cast<std::uint64_t>(status.st_ino);
+    return true;
+}
+
 void TInputFile::CheckUnchanged() const {
     // A write in place (cp over the file, dd conv=notrunc) moves both times,
-    // a cut or an append the size as well, through any of the file's names. A
-    // file renamed over the name is another inode, which the descriptor does
-    // not follow: it goes on reading the file that was checked.
+    // a cut or an append the size as well, through any of the file's names.
+    // The change time also moves with the file's metadata (a chmod, a new or
+    // removed link, a rename over its name): such a change fails the read as
+    // well, since the times alone cannot tell it from a rewrite.
     TState now;
     if (MbrBoolPositional && (!State(now) || !(now == MbrOpened))) {
         FailRead();

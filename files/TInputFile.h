@@ -32,8 +32,7 @@ class TInputFile : public TInput {
     void CheckUnchanged() const override;
     [[noreturn]] void FailRead() const override;
 
-    // The descriptor read from, so that an output can refuse to be the input.
-    int Descriptor() const { return MbrIntFd; }
+    bool Identity(TFileId& id) const override;
 
   private:
     // What CheckUnchanged compares.

@@ -11,7 +11,8 @@ TTokenReader::TTokenReader(TFill fill, std::size_t block)
 
 TTokenReader::TFill TTokenReader::Range(const TInput& input, std::uint64_t from, std::uint64_t to,
                                         std::size_t most) {
-    return [&input, at = from, to, most](char* buffer, std::size_t size) mutable -> std::size_t {
+    return [&input, at = from, to, most, unchecked = std::uint64_t{0}](
+               char* buffer, std::size_t size) mutable -> std::size_t {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(
             {static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(most), to - at}));
         if (want == 0) {
@@ -22,6 +23,13 @@ TTokenReader::TFill TTokenReader::Range(const TInput& input, std::uint64_t from,
             input.FailRead();  // shorter than it was at the start
         }
         at += n;
+        // The file is found unchanged every block read, so that a file
+        // rewritten while it is read stops the read early, not only at its end.
+        unchecked += n;
+        if (unchecked >= TInput::kBlock) {
+            input.CheckUnchanged();
+            unchecked = 0;
+        }
         return n;
     };
 }

@@ -1,6 +1,7 @@
 // TEdgeRule: how a grid's edge coordinates are formed, and which cell holds a coordinate.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -51,19 +52,25 @@ class TEdgeRule {
 
     // True when every edge that Form forms from `start` by `segments` steps is
     // a finite number. The edges run one way from `start`, so they are all
-    // finite when the first and the last are. The last is bounded first: n
-    // roundings move a sum by at most n x 2^-53 of its size, so with room to
-    // spare below the largest double no edge can overflow; only a grid that
-    // reaches that far is walked edge by edge (stopping at the first edge
-    // that overflows).
+    // finite when the first and the last are. The last is estimated in long
+    // double (start + n x step, where the double exponent would overflow):
+    // n roundings move a sum by at most n x 2^-53 of its size, so an estimate
+    // clear of the largest double by more than that settles it; only a grid
+    // whose far edge lies that close to it is walked edge by edge.
     static bool AllFinite(double start, double step, std::int32_t segments) {
         constexpr double kLargest = std::numeric_limits<double>::max();
         if (!(std::abs(start) <= kLargest && std::abs(step) <= kLargest)) {
             return false;
         }
-        const double reach = std::abs(start) + std::abs(step) * (double(segments) + 1.0);
-        if (reach <= kLargest / 2) {
+        const long double last =
+            static_cast<long double>(start) + static_cast<long double>(step) * segments;
+        const long double far = std::max(std::abs(static_cast<long double>(start)), std::abs(last));
+        const long double slack = far * static_cast<long double>(segments + 1) * 0x1p-52L;
+        if (far + slack <= kLargest) {
             return true;
+        }
+        if (std::abs(last) - slack > kLargest) {
+            return false;
         }
         bool finite = true;
         Form(start, step, segments, [&](std::int32_t, double edge) {

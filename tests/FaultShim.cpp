@@ -10,7 +10,9 @@
 // to a file other than standard output and error raises signal S after it.
 // GRIDSNIP_SHIM_NO_THREADS=1: no thread can be started (EAGAIN).
 // GRIDSNIP_SHIM_WORKER_NEW_LIMIT=N: operator new fails for N bytes or more on
-// every thread but the main one.
+// every thread but the main one. GRIDSNIP_SHIM_MAIN_NEW_FAIL=1: the first
+// operator new of 1 MiB or more on the main thread once a thread has been
+// started fails (the main thread short of memory while a worker runs).
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -32,6 +35,7 @@ long long Limit(const char* name) {
 }
 
 long long gRead = 0;
+std::atomic<bool> gThreadStarted{false};
 long long gWritten = 0;
 
 // How much of `size` may go through: all of it, a part, or -1 for an error.
@@ -115,7 +119,9 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     if (Limit("GRIDSNIP_SHIM_NO_THREADS") > 0) {
         return EAGAIN;
     }
-    return real(thread, attributes, start, argument);
+    const int started = real(thread, attributes, start, argument);
+    gThreadStarted = gThreadStarted.load() || started == 0;
+    return started;
 }
 
 namespace {
@@ -123,8 +129,15 @@ namespace {
 // Memory from malloc, as the replaced operator delete below gives it back.
 void* Allocate(std::size_t size) {
     static const long long limit = Limit("GRIDSNIP_SHIM_WORKER_NEW_LIMIT");
+    static const bool mainFail = Limit("GRIDSNIP_SHIM_MAIN_NEW_FAIL") > 0;
+    static bool mainFailed = false;
     const bool worker = syscall(SYS_gettid) != getpid();
     if (limit >= 0 && worker && static_cast<long long>(size) >= limit) {
+        throw std::bad_alloc();
+    }
+    if (mainFail && !mainFailed && !worker && size >= (std::size_t{1} << 20) &&
+        gThreadStarted.load()) {
+        mainFailed = true;
         throw std::bad_alloc();
     }
     void* memory = std::malloc(size == 0 ? 1 : size);

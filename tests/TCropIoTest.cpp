@@ -232,7 +232,9 @@ TEST(TCropIo, StoppedRunsRemoveTheirTemporaryFile) {
     TempDir dir;
     const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
     WriteFile(in, Grid());
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE}) {
+    for (int signal :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU, SIGVTALRM,
+          SIGPROF, SIGSYS, SIGABRT, SIGTRAP, SIGIO, SIGPWR, SIGRTMIN + 3}) {
         SCOPED_TRACE(strsignal(signal));
         WriteFile(out, "precious\n");
         const ProcessResult stopped =
@@ -293,6 +295,16 @@ TEST(TCropIo, LinksFifosAndStandardOutputAsOutputFile) {
         RunProcess(GRIDSNIP_EXE, With(kCorners, {in, "/dev/stdout"}), "", redirected);
     EXPECT_EQ(toFile.MbrStatus, 0);
     EXPECT_EQ(ReadFile(redirected), Window());
+    // Regression: standard output that appends (>> log) was emptied; the
+    // window goes through standard output, where it appends.
+    WriteFile(redirected, "log\n");
+    ProcessOptions appending;
+    appending.MbrStrStdoutPath = redirected;
+    appending.MbrIntStdoutFlags = O_WRONLY | O_APPEND;
+    ASSERT_EQ(
+        RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, "/dev/stdout"}), "", appending).MbrStatus,
+        0);
+    EXPECT_EQ(ReadFile(redirected), "log\n" + Window());
 }
 
 TEST(TCropIo, PausingNonBlockingInputIsWaitedFor) {
@@ -432,6 +444,14 @@ TEST(TCropIo, ClosedStandardStreamsNeverLeadToTheInput) {
                   c.output.empty() ? "Unable to write to standard output\n" : c.message);
         EXPECT_EQ(ReadFile(in), grid);
     }
+    // The stand-in named as the input is no grid either.
+    ProcessOptions closedInput;
+    closedInput.MbrVecClosed = {0};
+    const ProcessResult standIn = RunProcessWith(
+        GRIDSNIP_EXE, With(kCorners, {"/dev/stdin", dir.Path("out.asc")}), "", closedInput);
+    EXPECT_EQ(standIn.MbrErr, "Unable to open file /dev/stdin\n");
+    EXPECT_EQ(standIn.MbrStatus, 1);
+    EXPECT_FALSE(FileExists(dir.Path("out.asc")));
     // Standard input closed with four arguments: a read error, not an empty grid.
     ProcessOptions noInput;
     noInput.MbrVecClosed = {0};
@@ -456,6 +476,30 @@ TEST(TCropIo, TheInputIsNeverWrittenInPlace) {
         const ProcessResult result =
             RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, alias}), "", options);
         EXPECT_EQ(result.MbrErr, "Unable to open file " + alias + "\n");
+        EXPECT_EQ(result.MbrStatus, 1);
+        EXPECT_EQ(ReadFile(in), grid);
+    }
+    // Through a descriptor of the command's that holds the input.
+    for (const std::string alias : {"/dev/fd/5", "/proc/self/fd/5"}) {
+        SCOPED_TRACE(alias);
+        WriteFile(in, grid);
+        ProcessOptions options;
+        options.MbrVecInherited = {{5, in}};
+        const ProcessResult result =
+            RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, alias}), "", options);
+        EXPECT_EQ(result.MbrErr, "Unable to open file " + alias + "\n");
+        EXPECT_EQ(result.MbrStatus, 1);
+        EXPECT_EQ(ReadFile(in), grid);
+    }
+    // Standard output bound to the input (1<> in.asc, >> in.asc).
+    for (const int flags : {O_RDWR, O_WRONLY | O_APPEND}) {
+        WriteFile(in, grid);
+        ProcessOptions options;
+        options.MbrStrStdoutPath = in;
+        options.MbrIntStdoutFlags = flags;
+        const ProcessResult result =
+            RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in}), "", options);
+        EXPECT_EQ(result.MbrErr, "Unable to write to standard output\n");
         EXPECT_EQ(result.MbrStatus, 1);
         EXPECT_EQ(ReadFile(in), grid);
     }
@@ -489,70 +533,115 @@ std::string Setting(const std::string& path) {
     return value;
 }
 
-// Whether the kernel refuses root to open `path` for writing.
-bool KernelRefuses(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+// Whether the kernel refuses root to open `path` for writing as a shell's
+// `>` would (without emptying it); `target`, the file the path leads to, is
+// removed again if the open made it.
+bool KernelRefuses(const std::string& path, const std::string& target) {
+    const bool existed = FileExists(target);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd >= 0) {
         close(fd);
+        if (!existed) {
+            std::remove(target.c_str());
+        }
         return false;
     }
     return true;
 }
 
+// Sets a kernel setting for as long as it lives, where the setting may be
+// written; `Settable` tells whether it could be.
+class TSetting {
+  public:
+    explicit TSetting(const std::string& name)
+        : MbrStrPath("/proc/sys/fs/" + name), MbrStrBefore(Setting(MbrStrPath)) {}
+    ~TSetting() {
+        if (Settable()) {
+            WriteFile(MbrStrPath, MbrStrBefore + "\n");
+        }
+    }
+    bool Settable() const { return !MbrStrBefore.empty() && access(MbrStrPath.c_str(), W_OK) == 0; }
+    std::vector<std::string> Values() const {
+        return Settable() ? std::vector<std::string>{"1", "0"}
+                          : std::vector<std::string>{MbrStrBefore};
+    }
+    void Set(const std::string& value) const {
+        if (Settable()) {
+            WriteFile(MbrStrPath, value + "\n");
+        }
+    }
+
+  private:
+    std::string MbrStrPath, MbrStrBefore;
+};
+
 }  // namespace
 
 // Regression: links were followed by hand, so another user's link in a sticky
 // folder, which the kernel refuses to follow (fs.protected_symlinks), led the
-// command, run as root, to replace the file it named. The command now takes
-// the kernel's answer, whatever the setting: it refuses exactly when the
-// kernel refuses the same open, and changes nothing then.
-TEST(TCropIo, LinksTheKernelRefusesAreRefused) {
+// command, run as root, to replace the file it named; the same for a link to a
+// file still to be made, and another user's file there (fs.protected_regular).
+// The command now takes the kernel's answer, whatever the settings: it refuses
+// exactly when the kernel refuses root the same open, and changes nothing then.
+TEST(TCropIo, TargetsTheKernelProtectsAreRefused) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to make a link owned by another user";
+        GTEST_SKIP() << "needs root, to make files owned by another user";
     }
     TempDir dir;
-    const std::string in = dir.Path("in.asc"), secret = dir.Path("secret.txt");
-    const std::string sticky = dir.Path("sticky"), link = sticky + "/out.asc";
+    const std::string in = dir.Path("in.asc"), sticky = dir.Path("sticky");
     WriteFile(in, Grid());
     ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
     ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
     ASSERT_EQ(chmod(dir.Path("").c_str(), 0755), 0);
-    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
-    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
-
-    const std::string setting = "/proc/sys/fs/protected_symlinks";
-    const std::string before = Setting(setting);
-    std::vector<std::string> settings = {before};
-    if (!before.empty() && access(setting.c_str(), W_OK) == 0) {
-        settings = {"1", "0"};
-    }
-    bool refusedOnce = false;
-    for (const std::string& value : settings) {
-        SCOPED_TRACE("protected_symlinks " + value);
-        if (value != before) {
-            WriteFile(setting, value + "\n");
+    struct Case {
+        std::string setting;  // the file under /proc/sys/fs
+        std::string name;     // the output, in the sticky folder, owned by user 65534
+        std::string target;   // the file that gets the window when allowed
+        bool link;            // a link to the target, or the target itself
+    } cases[] = {
+        {"protected_symlinks", sticky + "/link.asc", dir.Path("secret.txt"), true},
+        {"protected_symlinks", sticky + "/dangling.asc", dir.Path("fresh.asc"), true},
+        {"protected_regular", sticky + "/theirs.asc", sticky + "/theirs.asc", false},
+    };
+    int refusals = 0, settable = 0;
+    for (const Case& c : cases) {
+        const TSetting setting(c.setting);
+        settable += setting.Settable() ? 1 : 0;
+        for (const std::string& value : setting.Values()) {
+            SCOPED_TRACE(c.name + " with " + c.setting + " " + value);
+            setting.Set(value);
+            std::remove(c.name.c_str());
+            std::remove(c.target.c_str());
+            const bool made = c.target != dir.Path("fresh.asc");
+            if (made) {
+                WriteFile(c.target, "theirs\n");
+                ASSERT_EQ(chmod(c.target.c_str(), 0600), 0);
+            }
+            if (c.link) {
+                ASSERT_EQ(symlink(c.target.c_str(), c.name.c_str()), 0);
+            }
+            ASSERT_EQ(lchown(c.name.c_str(), 65534, 65534), 0);
+            const bool refused = KernelRefuses(c.name, c.target);
+            refusals += refused ? 1 : 0;
+            const ProcessResult result = RunProcess(GRIDSNIP_EXE, With(kCorners, {in, c.name}), "");
+            if (refused) {
+                EXPECT_EQ(result.MbrErr, "Unable to open file " + c.name + "\n");
+                EXPECT_EQ(result.MbrStatus, 1);
+                EXPECT_EQ(FileExists(c.target), made);
+                if (made) {
+                    EXPECT_EQ(ReadFile(c.target), "theirs\n");
+                }
+            } else {
+                EXPECT_EQ(result.MbrErr, "");
+                EXPECT_EQ(result.MbrStatus, 0);
+                EXPECT_EQ(ReadFile(c.target), Window());
+            }
         }
-        WriteFile(secret, "secret\n");
-        ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
-        const bool refused = KernelRefuses(link);
-        refusedOnce = refusedOnce || refused;
-        const ProcessResult result = RunProcess(GRIDSNIP_EXE, With(kCorners, {in, link}), "");
-        if (refused) {
-            EXPECT_EQ(result.MbrErr, "Unable to open file " + link + "\n");
-            EXPECT_EQ(result.MbrStatus, 1);
-            EXPECT_EQ(ReadFile(secret), "secret\n");
-        } else {
-            EXPECT_EQ(result.MbrStatus, 0);
-            EXPECT_EQ(ReadFile(secret), Window());
-        }
-        struct stat status {};
-        ASSERT_EQ(stat(secret.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, 0600u);
-        EXPECT_EQ(Names(sticky), std::vector<std::string>{"out.asc"});
     }
-    WriteFile(setting, before + "\n");
-    if (settings.size() == 2) {
-        EXPECT_TRUE(refusedOnce);  // the protected case was really tried
+    // With the settings at hand, the protected cases were really tried.
+    EXPECT_GE(refusals, settable);
+    for (const std::string& name : Names(sticky)) {
+        EXPECT_NE(name.rfind(".gridsnip-", 0), 0u) << name;
     }
 }
 
@@ -589,6 +678,8 @@ TEST(TCropIo, FileChangedDuringTheSecondPassIsAnError) {
     EXPECT_EQ(RunHere({"0", "1000", "400", "0", in}, output, err), 1);
     EXPECT_EQ(err, "Unable to read file " + in + "\n");
     EXPECT_GT(output.MbrSizeWritten, 0u);
+    // Found early, not only once the whole window went out (2 MB).
+    EXPECT_LT(output.MbrSizeWritten, std::size_t{3} << 19);
     EXPECT_FALSE(output.MbrBoolFinished);
 }
 
@@ -634,7 +725,9 @@ TEST(TCropIo, WorkersShortOfMemoryLeaveTheirShareToTheMainThread) {
     const std::string window = TCropReference::Plain(grid, corners).MbrStrOut;
     const std::vector<std::string> arguments = {"10.5", "990.5", "20.5", "980.5", in};
     for (const std::string fault :
-         {"GRIDSNIP_SHIM_WORKER_NEW_LIMIT=65536", "GRIDSNIP_SHIM_NO_THREADS=1"}) {
+         {"GRIDSNIP_SHIM_WORKER_NEW_LIMIT=65536", "GRIDSNIP_SHIM_NO_THREADS=1",
+          // the main thread's own buffer, while a worker holds its own
+          "GRIDSNIP_SHIM_MAIN_NEW_FAIL=1"}) {
         SCOPED_TRACE(fault);
         const ProcessResult result = RunProcessWith(GRIDSNIP_EXE, arguments, "", Shimmed(fault));
         EXPECT_EQ(result.MbrErr, "");

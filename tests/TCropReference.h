@@ -12,8 +12,8 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include "app/TCropCommand.h"
-#include "files/TInput.h"
 #include "app/TOutput.h"
+#include "files/TInput.h"
 #include "numbers/TNumberText.h"
 
 // A grid's text in memory, handed over in pieces of `piece` bytes, as a
@@ -39,6 +39,7 @@ class TMemoryInput : public TInput {
         return n;
     }
     void CheckUnchanged() const override {}
+    bool Identity(TFileId&) const override { return false; }
     [[noreturn]] void FailRead() const override {
         throw TGridError("Unable to read standard input");
     }

@@ -86,6 +86,10 @@ TEST(TReliability, HostileInputIsRefusedWithOneLine) {
          "ncols 3 nrows 2 xllcorner 1e308 yllcorner 0 cellsize 1e308 NODATA_value -9999 "
          "1 2 3 4 5 6",
          kEdgesNotFinite},
+        {"edges near the largest double, two billion of them",
+         "ncols 2000000000 nrows 2000000000 xllcorner -8e307 yllcorner 0 cellsize 8e298 "
+         "NODATA_value -9999 1 2 3",
+         kEndOfFile},
         {"northern edge beyond doubles",
          "ncols 3 nrows 2 xllcorner 0 yllcorner 1.7e308 cellsize 1e307 NODATA_value -9999 "
          "1 2 3 4 5 6",
@@ -129,6 +133,16 @@ TEST(TReliability, EdgesNearTheLargestDoubleStillCrop) {
     EXPECT_EQ(result.MbrErr, "");
     EXPECT_EQ(result.MbrOut, TCropReference::Plain(grid, corners).MbrStrOut);
     EXPECT_NE(result.MbrOut.find("1 2 3 \n4 5 6 \n"), std::string::npos) << result.MbrOut;
+    // Regression: all edges finite, but a window's corner, half a cell west of
+    // its first centre, overflowed: "xllcorner -inf" came out.
+    const std::string edge =
+        "ncols 1 nrows 1 xllcorner -1.7976931348623157e308 yllcorner -1.7976931348623157e308 "
+        "cellsize 1.1e308 NODATA_value -9999 7";
+    const ProcessResult overflow =
+        RunProcess(GRIDSNIP_EXE, {"-1.5e308", "-1.5e308", "-1.5e308", "-1.5e308"}, edge);
+    EXPECT_EQ(overflow.MbrErr, kEdgesNotFinite);
+    EXPECT_EQ(overflow.MbrStatus, 1);
+    EXPECT_EQ(overflow.MbrOut, "");
     // The library's load checks nothing for infinity.
     EXPECT_NO_THROW(
         LoadText("ncols 3 nrows 2 xllcorner 1e308 yllcorner 0 cellsize 1e308 NODATA_value -9999 1 "

@@ -77,14 +77,22 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
         if (stdoutPath.empty()) {
             dup2(outPipe[1], 1);
         } else {
-            const int fd = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int flags = options.MbrIntStdoutFlags != 0 ? options.MbrIntStdoutFlags
+                                                             : O_WRONLY | O_CREAT | O_TRUNC;
+            const int fd = open(stdoutPath.c_str(), flags, 0644);
             dup2(fd, 1);
+            close(fd);
         }
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
             close(fd);
         }
         for (int fd : options.MbrVecClosed) {
+            close(fd);
+        }
+        for (const auto& [number, path] : options.MbrVecInherited) {
+            const int fd = open(path.c_str(), O_RDONLY);
+            dup2(fd, number);
             close(fd);
         }
         // Dropping root makes file permissions count again; 126 if it cannot.

@@ -122,6 +122,8 @@ struct ProcessOptions {
     std::vector<int> MbrVecClosed;               // descriptors 0, 1 or 2 closed in the child
     long MbrLngFileSizeLimit = 0;                // file-size limit in bytes, 0 for none
     std::vector<int> MbrVecIgnored;              // signals ignored in the child
+    int MbrIntStdoutFlags = 0;  // open flags of MbrStrStdoutPath (0: write, create, truncate)
+    std::vector<std::pair<int, std::string>> MbrVecInherited;  // files open read-only at these fds
 };
 
 // Runs `program` with `arguments`, feeding `input` on standard input. With
