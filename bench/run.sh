@@ -16,6 +16,13 @@
 # only --record writes them over the committed bench/results.md and
 # docs/crop-times.png.
 #
+# The baseline of the library's load and of the command is an earlier
+# revision ($GRIDSNIP_BENCH_BASELINE, default 832e609, before the library and
+# the command shared one reader), built in this run from the repository's
+# history (so the script needs a git clone). Rows for rasterio, a
+# general-purpose GIS library (apt-get install python3-rasterio), appear when
+# it is installed, as gdal_translate's do.
+#
 # Needs /usr/bin/time (apt-get install time) and taskset (util-linux). A
 # measured command that fails stops the run with its message; the one row
 # meant to fail is checked for its message.
@@ -50,6 +57,24 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRIDSNIP_BUILD_BENCHMA
 cmake --build "$build" -j2 > /dev/null
 mkdir -p "$work"
 gridsnip=$build/gridsnip
+
+# The baseline, built once per revision and kept in the build folder.
+baseline=${GRIDSNIP_BENCH_BASELINE:-832e609}
+base=$build/baseline-$baseline
+if [ ! -x "$base/load_grid" ]; then
+    git -C "$root" rev-parse --verify -q "$baseline^{commit}" > /dev/null || {
+        echo "bench/run.sh: the baseline $baseline is not in this repository's history" >&2
+        exit 1
+    }
+    rm -rf "$base"
+    mkdir -p "$base/src"
+    git -C "$root" archive "$baseline" | tar -x -C "$base/src"
+    cmake -S "$base/src" -B "$base/build" -DCMAKE_BUILD_TYPE=Release -DGRIDSNIP_BUILD_TESTS=OFF \
+        > /dev/null
+    cmake --build "$base/build" -j2 --target gridsnip_exe gridsnip > /dev/null
+    g++ -O2 -std=c++20 -DLOAD_GRID_WHOLE_ONLY -I"$base/src/include" "$root/bench/load_grid.cpp" \
+        "$base/build/libgridsnip.a" -pthread -o "$base/load_grid"
+fi
 one="taskset -c 0"
 
 # The grids' placement, as make_grid writes it.
@@ -170,8 +195,11 @@ if $have_gdal; then
 fi
 for who in "" "$one"; do
     label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
-    row_of "gridsnip, $small x $small window, $label" "$who $gridsnip $args $square > /dev/null" \
-        "$wc_s" "\`wc -l\`" time > /dev/null
+    crop=$(row_of "gridsnip, $small x $small window, $label" "$who $gridsnip $args $square > /dev/null" \
+        "$wc_s" "\`wc -l\`" time)
+    [ -n "$who" ] || small_crop=$crop
+    row_of "gridsnip at $baseline, $small x $small window, $label" \
+        "$who $base/build/gridsnip $args $square > /dev/null" "$crop" "this gridsnip" time > /dev/null
     if $have_gdal; then
         row_of "gridsnip to a file, $small x $small window, $label" "$who $gridsnip $args $square $out" \
             "$gdal_small" gdal_translate > /dev/null
@@ -182,8 +210,10 @@ args=$(corners "$size" "$size" "$large" "$large")
 sed_large=$(row_of "\`sed -n \| cut\`, $large x $large window" "$(sed_cut "$size" "$size" "$large" "$large" "$square")")
 for who in "" "$one"; do
     label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
-    row_of "gridsnip, $large x $large window, $label" "$who $gridsnip $args $square > /dev/null" \
-        "$sed_large" "sed \| cut" > /dev/null
+    crop=$(row_of "gridsnip, $large x $large window, $label" "$who $gridsnip $args $square > /dev/null" \
+        "$sed_large" "sed \| cut")
+    row_of "gridsnip at $baseline, $large x $large window, $label" \
+        "$who $base/build/gridsnip $args $square > /dev/null" "$crop" "this gridsnip" time > /dev/null
 done
 
 bytes=$(stat -c %s "$rect")
@@ -218,11 +248,41 @@ row_of "gridsnip on a 90-byte file claiming 16777216 x 16777216 cells (fails)" "
 row_of "the same claim through a pipe (fails)" "cat $claim | $gridsnip 0.5 1.5 1.5 0.5" > /dev/null
 expect=""
 
-# The library's own load and writes of the whole square grid.
+# The library's loads of the square grid, whole and by window, against the
+# baseline's load, the command's crop and rasterio.
+echo "| **The library on the $size x $size grid** | | | |" >> "$table"
+for who in "" "$one"; do
+    label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
+    base_load=$(row_of "LoadARCGISFile by name at $baseline, $label" "$who $base/load_grid $square")
+    load=$(row_of "LoadARCGISFile by name, $label" "$who $build/bench/load_grid $square" \
+        "$base_load" "$baseline")
+    [ -n "$who" ] || whole_load=$load
+done
+args=$(corners "$size" "$size" "$small" "$small")
+row_of "LoadARCGISWindow, $small x $small window, $threads threads" \
+    "$build/bench/load_grid $square $args" "$small_crop" "the command's crop" time > /dev/null
+if python3 -c 'import rasterio' 2> /dev/null; then
+    row_of "rasterio (float32), whole grid" "python3 $root/bench/rasterio_read.py $square" \
+        "$whole_load" "LoadARCGISFile" time > /dev/null
+    for place in top middle bottom; do
+        fy=$(awk -v n="$size" -v w="$small" -v p="$place" 'BEGIN {
+            print (p == "top" ? int(n / 20) : p == "middle" ? int((n - w) / 2) : n - w - int(n / 20)) }')
+        wargs=$(awk -v fy="$fy" -v n="$size" -v w="$small" -v x0="$x0" -v y0="$y0" -v c="$cell" 'BEGIN {
+            fx = int(n / 20); north = y0 + n * c
+            printf "%.12f %.12f %.12f %.12f", x0 + (fx + 0.5) * c, north - (fy + 0.5) * c,
+                x0 + (fx + w - 0.5) * c, north - (fy + w - 0.5) * c }')
+        ours=$(row_of "LoadARCGISWindow, $small x $small window near the $place" \
+            "$build/bench/load_grid $square $wargs")
+        row_of "rasterio (float32), the same window near the $place" \
+            "python3 $root/bench/rasterio_read.py $square $wargs" "$ours" "LoadARCGISWindow" time \
+            > /dev/null
+    done
+fi
+
+# The library's own load and writes of the whole square grid, in one process.
 lw=$("$build/bench/load_write" "$square" "$runs")
 {
-    echo "| **The library on the whole $size x $size grid** | | | |"
-    echo "| LoadARCGISFile | $(echo "$lw" | awk '/^load/ { print $2 }') | | |"
+    echo "| LoadARCGISFile, in one process | $(echo "$lw" | awk '/^load/ { print $2 }') | | |"
     echo "| WriteARCGISFile, precision 6 | $(echo "$lw" | awk '/^write6/ { print $2 }') | | |"
     echo "| WriteARCGISFile, precision 15 | $(echo "$lw" | awk '/^write15/ { print $2 }') | | |"
 } >> "$table"
