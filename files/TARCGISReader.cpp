@@ -70,22 +70,24 @@ class TValueSink : public TWindowSink {
             row.reserve(MbrSizeReserve);
         }
         bad = nullptr;
-        while (count > 0) {
-            p = TTextKernels::SkipSpace(p, safe);
-            if (p == safe) {
-                break;
-            }
-            const char* last = TTextKernels::FindSpace(p, safe);
-            double value;
-            if (!TNumberText::ParseDouble(p, last, value)) {
-                bad = p;
-                badEnd = last;
-                break;
-            }
-            row.push_back(value);
-            p = last;
-            --count;
-        }
+        // The block kernel finds the token ends; a bad token stops it.
+        std::int64_t left = count;
+        const char* end =
+            TTextKernels::Tokens(p, safe, left, [&](const char* first, const char* last) {
+                double value;
+                if (bad == nullptr && (TNumberText::ParsePlainFast(first, last, value) ||
+                                       TNumberText::ParseDouble(first, last, value))) {
+                    row.push_back(value);
+                    --count;
+                    return;
+                }
+                if (bad == nullptr) {
+                    bad = first;
+                    badEnd = last;
+                }
+                left = 0;
+            });
+        p = bad != nullptr ? bad : end;
         return p;
     }
     void EndRow() override { ++MbrSizeRow; }
