@@ -261,8 +261,11 @@ done
 args=$(corners "$size" "$size" "$small" "$small")
 row_of "LoadARCGISWindow, $small x $small window, $threads threads" \
     "$build/bench/load_grid $square $args" "$small_crop" "the command's crop" time > /dev/null
-if python3 -c 'import rasterio' 2> /dev/null; then
-    row_of "rasterio (float32), whole grid" "python3 $root/bench/rasterio_read.py $square" \
+# Debian's python3-rasterio belongs to the system's Python, whatever python3
+# comes first on the PATH.
+python=${GRIDSNIP_BENCH_PYTHON:-/usr/bin/python3}
+if "$python" -c 'import rasterio' 2> /dev/null; then
+    row_of "rasterio (float32), whole grid" "$python $root/bench/rasterio_read.py $square" \
         "$whole_load" "LoadARCGISFile" time > /dev/null
     for place in top middle bottom; do
         fy=$(awk -v n="$size" -v w="$small" -v p="$place" 'BEGIN {
@@ -274,7 +277,7 @@ if python3 -c 'import rasterio' 2> /dev/null; then
         ours=$(row_of "LoadARCGISWindow, $small x $small window near the $place" \
             "$build/bench/load_grid $square $wargs")
         row_of "rasterio (float32), the same window near the $place" \
-            "python3 $root/bench/rasterio_read.py $square $wargs" "$ours" "LoadARCGISWindow" time \
+            "$python $root/bench/rasterio_read.py $square $wargs" "$ours" "LoadARCGISWindow" time \
             > /dev/null
     done
 fi
