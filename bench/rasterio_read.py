@@ -14,8 +14,12 @@ from rasterio.windows import from_bounds
 def main():
     with rasterio.open(sys.argv[1]) as grid:
         if len(sys.argv) == 6:
+            # The corners are the centres of the window's corner cells, as the
+            # command takes them; the window's bounds lie half a cell out.
             west, north, east, south = (float(v) for v in sys.argv[2:6])
-            window = from_bounds(west, south, east, north, transform=grid.transform)
+            half = grid.res[0] / 2
+            window = from_bounds(west - half, south - half, east + half, north + half,
+                                 transform=grid.transform).round_offsets().round_lengths()
             values = grid.read(1, window=window)
         else:
             values = grid.read(1)
