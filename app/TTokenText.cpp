@@ -7,6 +7,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 bool TTokenText::IsExact(const char* first, const char* last) {
     const char* p = first;
     if (p != last && *p == '-') {
@@ -186,3 +188,5 @@ char* TTokenText::Convert(char* to, const char* first, const char* last) {
     }
     return TNumberText::FormatExact(to, value);
 }
+
+}  // namespace gridsnip::detail

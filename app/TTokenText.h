@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace gridsnip::detail {
+
 // The exact rule is TNumberText::FormatExact. Most grid values are written
 // already as it would write them (674.79, -9999, 0.5): those tokens are copied
 // byte for byte, every other token is converted and written by the rule. The
@@ -45,3 +47,5 @@ class TTokenText {
     // Write for a token known not to be exact: parsed and written by the rule.
     static char* Convert(char* to, const char* first, const char* last);
 };
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 TTokenReader::TTokenReader(TFill fill, std::size_t block)
     : MbrFill(std::move(fill)), MbrPtrBuffer(new char[block]), MbrSizeCapacity(block) {}
 
@@ -159,3 +161,5 @@ bool TTokenReader::Next(const char*& first, const char*& last) {
     MbrSizeCursor = end;
     return true;
 }
+
+}  // namespace gridsnip::detail

@@ -7,6 +7,8 @@
 
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // Reads through a bounded buffer: `fill` hands over the next bytes (0 at the
 // end), and what is left of a block is moved to the front before the next one
 // is read. A token longer than the buffer grows the buffer to hold it whole,
@@ -66,3 +68,5 @@ class TTokenReader {
     std::uint64_t MbrSizeSearched = 0;
     bool MbrBoolEnded = false;
 };
+
+}  // namespace gridsnip::detail

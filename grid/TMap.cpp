@@ -12,6 +12,8 @@
 
 #include "grid/TAxisSearch.h"
 
+using gridsnip::detail::TAxisSearch;
+
 namespace {
 
 constexpr double kDefaultNoData = -9999.0;

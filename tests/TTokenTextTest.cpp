@@ -12,6 +12,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 std::string Exact(double value) {

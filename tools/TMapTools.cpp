@@ -10,6 +10,9 @@
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
 
+using gridsnip::detail::TEdgeRule;
+using gridsnip::detail::TNumberWriter;
+
 void TMapTools::RequireValues(const TMap* map, const char* where) {
     if (map == nullptr) {
         throw TGridError(std::string("Map is not set in ") + where);

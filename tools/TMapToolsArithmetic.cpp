@@ -9,6 +9,8 @@
 #include <gridsnip/tools/TMapTools.h>
 #include "grid/TAxisSearch.h"
 
+using gridsnip::detail::TAxisSearch;
+
 namespace {
 
 // For a coordinate-paired operation: the coarse grid's column for each fine

@@ -10,6 +10,8 @@
 #include <gridsnip/tools/TPointTools.h>
 #include "grid/TAxisSearch.h"
 
+using gridsnip::detail::TAxisSearch;
+
 namespace {
 
 // A grid's outer edges, read from its edge axes; north is the higher Y end.

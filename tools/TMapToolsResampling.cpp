@@ -9,6 +9,8 @@
 #include <gridsnip/tools/TMapTools.h>
 #include "grid/TEdgeRule.h"
 
+using gridsnip::detail::TEdgeRule;
+
 namespace {
 
 // The largest dimension whose edge axis (one point more) still has a 32-bit size.
