@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TAxis.h>
 #include <gridsnip/grid/TMapPoint.h>
 #include <gridsnip/grid/TPoint.h>
@@ -25,7 +26,7 @@
 // Errors are TGridError with the messages named below. Every operation checks
 // before it changes anything: a failed setter leaves both axes of its direction
 // as they were.
-class TMap {
+class GRIDSNIP_EXPORT TMap {
   public:
     double MbrDblResolution;                        // cell size, in coordinate units
     std::int32_t MbrLngXDim;                        // number of columns

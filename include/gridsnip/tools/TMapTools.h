@@ -7,12 +7,13 @@
 #include <ostream>
 #include <vector>
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TMap.h>
 #include <gridsnip/grid/TPoint.h>
 
 // Every function that returns a TMap* hands over a new map that the caller owns.
 // Inputs are only read unless a function says otherwise. Failures are TGridError.
-class TMapTools {
+class GRIDSNIP_EXPORT TMapTools {
   public:
     // ---- Window extraction ----------------------------------------------------
 
