@@ -169,17 +169,6 @@ const char* TTokenText::WriteRun(const char* first, const char* safe, std::int64
     return p;
 }
 
-char* TTokenText::Write(char* to, const char* first, const char* last) {
-    if (IsExact(first, last)) {
-        // Short copies byte by byte: a library call per value would cost more.
-        for (; first != last; ++first) {
-            *to++ = *first;
-        }
-        return to;
-    }
-    return Convert(to, first, last);
-}
-
 char* TTokenText::Convert(char* to, const char* first, const char* last) {
     double value;
     if (!TNumberText::ParsePlainFast(first, last, value) &&

@@ -51,14 +51,6 @@ void TTokenReader::Restart(TFill fill) {
     MbrBoolEnded = false;
 }
 
-void TTokenReader::Prime(const char* data, std::size_t size) {
-    if (MbrSizeCapacity < MbrSizeEnd + size) {
-        Grow(MbrSizeEnd + size);
-    }
-    std::memcpy(MbrPtrBuffer.get() + MbrSizeEnd, data, size);
-    MbrSizeEnd += size;
-}
-
 bool TTokenReader::Refill() {
     if (MbrBoolEnded) {
         return false;

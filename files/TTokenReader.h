@@ -28,9 +28,6 @@ class TTokenReader {
     // Starts over on other bytes, keeping the buffer.
     void Restart(TFill fill);
 
-    // Puts bytes already read in front of what `fill` gives.
-    void Prime(const char* data, std::size_t size);
-
     // Skips white space and at most `count` tokens that are plain numbers
     // (TTextKernels::SkipPlain); returns how many it skipped. It stops early at a
     // token that is not a plain number, or at the end of the input.
