@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+namespace gridsnip::detail {
+
 TBlockWriter::TBlockWriter() : MbrPtrBlock(new char[kBlock + kSlack]) {}
 
 void TBlockWriter::Put(const char* data, std::size_t size) {
@@ -44,3 +46,5 @@ void TBlockWriter::Finish() {
         MbrPtrOutput->Finish();
     }
 }
+
+}  // namespace gridsnip::detail

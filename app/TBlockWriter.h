@@ -7,6 +7,8 @@
 
 #include "app/TOutput.h"
 
+namespace gridsnip::detail {
+
 // Text goes into a block of 1 MiB; a full block is written to the output with
 // one call, so that a window makes one write per MiB (each write but the last
 // 1 MiB or a few bytes more), never one per row. Until
@@ -54,3 +56,5 @@ class TBlockWriter {
     };
     std::vector<THeld> MbrVecHeld;  // blocks that were full, in order
 };
+
+}  // namespace gridsnip::detail

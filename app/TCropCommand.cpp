@@ -12,6 +12,8 @@
 #include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
 
+namespace gridsnip::detail {
+
 int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
                       TOutput& standardOutput, std::ostream& err,
                       const TCropEngine::TOptions& options) {
@@ -58,3 +60,5 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
     }
     return 1;
 }
+
+}  // namespace gridsnip::detail

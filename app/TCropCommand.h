@@ -7,6 +7,8 @@
 #include "app/TOutput.h"
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // gridsnip NW-Longitude NW-Latitude SE-Longitude SE-Latitude [input_file [output_file]]
 //
 // Four arguments: grid from `standardInput`, window to `standardOutput`. Five,
@@ -22,3 +24,5 @@ class TCropCommand {
                    TOutput& standardOutput, std::ostream& err,
                    const TCropEngine::TOptions& options = {});
 };
+
+}  // namespace gridsnip::detail

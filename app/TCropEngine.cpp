@@ -13,6 +13,8 @@
 #include "files/TWindowSink.h"
 #include "grid/TEdgeRule.h"
 
+namespace gridsnip::detail {
+
 namespace {
 
 static_assert(TTokenText::kRoom + 1 <= TBlockWriter::kSlack, "a value fits a block's slack");
@@ -100,3 +102,5 @@ void TCropEngine::Crop(TInput& input, TOutput& output, double x1, double y1, dou
     TTextSink sink(output);
     TARCGISReader::ReadWindow(input, x1, y1, x2, y2, sink, options);
 }
+
+}  // namespace gridsnip::detail

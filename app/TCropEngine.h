@@ -7,6 +7,8 @@
 #include "files/TARCGISReader.h"
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // The crop of LoadARCGISFile + TMapTools::Extract + the writer, with the same
 // cells, header geometry and messages, without building the grid: the
 // library's reader (TARCGISReader) finds the window, and this engine is its
@@ -33,3 +35,5 @@ class TCropEngine {
     static void Crop(TInput& input, TOutput& output, double x1, double y1, double x2, double y2,
                      const TOptions& options);
 };
+
+}  // namespace gridsnip::detail

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace gridsnip::detail {
+
 // Names such as /dev/stdin, /dev/fd/3 or /proc/self/fd/3 do not lead to a file
 // by the file system's folders: they reopen whatever a descriptor holds. The
 // kernel tells them apart, each platform in its own way.
@@ -12,3 +14,5 @@ class TDescriptorAlias {
     // when it does not, or when the platform cannot tell.
     static bool Through(const std::string& name);
 };
+
+}  // namespace gridsnip::detail

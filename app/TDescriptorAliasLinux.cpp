@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+namespace gridsnip::detail {
+
 bool TDescriptorAlias::Through(const std::string& name) {
     // The kernel refuses to pass a descriptor's link (a "magic link" under
     // /proc) when asked to: the name opens without that, or it is an alias.
@@ -21,3 +23,5 @@ bool TDescriptorAlias::Through(const std::string& name) {
     }
     return errno == ELOOP;
 }
+
+}  // namespace gridsnip::detail

@@ -5,6 +5,8 @@
 
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // A window's text to a file or a stream. Every failure throws the output's
 // one write message.
 class TOutput {
@@ -21,3 +23,5 @@ class TOutput {
     // closes it and puts it in place), or throws.
     virtual void Finish() = 0;
 };
+
+}  // namespace gridsnip::detail

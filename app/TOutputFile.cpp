@@ -18,6 +18,8 @@
 #include "app/TDescriptorAlias.h"
 #include "app/TStandardStreams.h"
 
+namespace gridsnip::detail {
+
 namespace {
 
 // The folder part of a path, with its slash ("" for a bare name).
@@ -355,3 +357,5 @@ void TOutputFile::FailWrite() const {
     throw TGridError(MbrBoolStandard ? std::string("Unable to write to standard output")
                                      : "Unable to write file " + MbrStrName);
 }
+
+}  // namespace gridsnip::detail

@@ -8,6 +8,8 @@
 
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // Standard output is written in place; write is retried after EINTR and, on
 // non-blocking output, waits with poll after EAGAIN. A closed pipe raises
 // SIGPIPE, which ends the command by its default action; where SIGPIPE is
@@ -72,3 +74,5 @@ class TOutputFile : public TOutput {
     std::string MbrStrCreated;  // a file made empty through a link, until it is filled
     struct stat MbrCreated {};
 };
+
+}  // namespace gridsnip::detail

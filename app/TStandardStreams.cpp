@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 
+namespace gridsnip::detail {
+
 namespace {
 
 bool gStandIn[3] = {false, false, false};
@@ -49,3 +51,5 @@ bool TStandardStreams::HoldsStandIn(const TInput::TFileId& id) {
     }
     return false;
 }
+
+}  // namespace gridsnip::detail

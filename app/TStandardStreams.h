@@ -3,6 +3,8 @@
 
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // A descriptor 0, 1 or 2 that the caller left closed would be the number the
 // next opened file takes: the input file would then pass for standard output
 // (and /dev/stdout would name the input). Secure gives each closed one a
@@ -23,3 +25,5 @@ class TStandardStreams {
     // True when the file `id` is a stand-in's (/dev/null, while one is open).
     static bool HoldsStandIn(const TInput::TFileId& id);
 };
+
+}  // namespace gridsnip::detail

@@ -7,6 +7,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 bool TTokenText::IsExact(const char* first, const char* last) {
     const char* p = first;
     if (p != last && *p == '-') {
@@ -167,17 +169,6 @@ const char* TTokenText::WriteRun(const char* first, const char* safe, std::int64
     return p;
 }
 
-char* TTokenText::Write(char* to, const char* first, const char* last) {
-    if (IsExact(first, last)) {
-        // Short copies byte by byte: a library call per value would cost more.
-        for (; first != last; ++first) {
-            *to++ = *first;
-        }
-        return to;
-    }
-    return Convert(to, first, last);
-}
-
 char* TTokenText::Convert(char* to, const char* first, const char* last) {
     double value;
     if (!TNumberText::ParsePlainFast(first, last, value) &&
@@ -186,3 +177,5 @@ char* TTokenText::Convert(char* to, const char* first, const char* last) {
     }
     return TNumberText::FormatExact(to, value);
 }
+
+}  // namespace gridsnip::detail

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace gridsnip::detail {
+
 // The exact rule is TNumberText::FormatExact. Most grid values are written
 // already as it would write them (674.79, -9999, 0.5): those tokens are copied
 // byte for byte, every other token is converted and written by the rule. The
@@ -27,21 +29,22 @@ class TTokenText {
     static const char* CopyExact(const char* first, const char* limit, char* to, char*& written);
 
     // The window's row loop: writes the tokens of [first, safe) (each ending
-    // at white space, or at `safe`), at most `count` of them, each by Write
-    // and followed by a blank, at `to`, as long as kRoom + 1 bytes remain
-    // before `end`. Lowers `count` and moves `to` on; returns where it
-    // stopped. A token that is not a number stops it, with [bad, badEnd) set
-    // to the token (else bad is null).
+    // at white space, or at `safe`), at most `count` of them, each by the
+    // exact rule (copied when IsExact) and followed by a blank, at `to`, as
+    // long as kRoom + 1 bytes remain before `end`. Lowers `count` and moves
+    // `to` on; returns where it stopped. A token that is not a number stops
+    // it, with [bad, badEnd) set to the token (else bad is null).
     static const char* WriteRun(const char* first, const char* safe, std::int64_t& count, char*& to,
                                 const char* end, const char*& bad, const char*& badEnd);
 
-    // Writes the token's value by the exact rule at `to` and returns the end,
-    // or null when the token is not a number (TNumberText::ParseDouble). Needs
-    // kRoom bytes: a copied token has at most 22.
-    static char* Write(char* to, const char* first, const char* last);
+    // Room WriteRun needs for one token: a copied token has at most 22 bytes.
     static constexpr std::size_t kRoom = 48;
 
   private:
-    // Write for a token known not to be exact: parsed and written by the rule.
+    // A token known not to be exact, parsed and written by the rule at `to`;
+    // returns the end, or null when the token is not a number
+    // (TNumberText::ParseDouble).
     static char* Convert(char* to, const char* first, const char* last);
 };
+
+}  // namespace gridsnip::detail

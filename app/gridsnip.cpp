@@ -6,6 +6,11 @@
 #include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
 
+using gridsnip::detail::TCropCommand;
+using gridsnip::detail::TInputFile;
+using gridsnip::detail::TOutputFile;
+using gridsnip::detail::TStandardStreams;
+
 int main(int argc, char** argv) {
     if (!TStandardStreams::Secure()) {
         std::cerr << "Unable to open file /dev/null" << std::endl;

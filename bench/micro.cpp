@@ -12,6 +12,8 @@
 #include "files/TARCGISScanner.h"
 #include "numbers/TNumberText.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 // A body of `count` values of up to six significant digits, as grids carry them.

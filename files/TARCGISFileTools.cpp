@@ -19,6 +19,12 @@
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
 
+using gridsnip::detail::TARCGISHeaderWriter;
+using gridsnip::detail::TARCGISReader;
+using gridsnip::detail::TEdgeRule;
+using gridsnip::detail::TInputFile;
+using gridsnip::detail::TNumberWriter;
+
 TMap* TARCGISFileTools::LoadARCGISFile(std::istream& in) {
     return TARCGISReader::ReadWhole(in).release();
 }

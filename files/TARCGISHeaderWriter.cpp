@@ -1,6 +1,8 @@
 // TARCGISHeaderWriter: the six header lines of an ArcGIS ASCII grid, written in one place.
 #include "files/TARCGISHeaderWriter.h"
 
+namespace gridsnip::detail {
+
 void TARCGISHeaderWriter::Write(std::ostream& out, std::int32_t columns, std::int32_t rows,
                                 double west, double south, double cellSize, double noData,
                                 TNumberWriter::TRule rule) {
@@ -20,3 +22,5 @@ void TARCGISHeaderWriter::Write(std::ostream& out, std::int32_t columns, std::in
         out << std::endl;
     }
 }
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 
 #include "numbers/TNumberWriter.h"
 
+namespace gridsnip::detail {
+
 // The one home of the header's text, shared by the library's writers and the
 // crop command, which differ only in how they write numbers.
 class TARCGISHeaderWriter {
@@ -18,3 +20,5 @@ class TARCGISHeaderWriter {
     static void Write(std::ostream& out, std::int32_t columns, std::int32_t rows, double west,
                       double south, double cellSize, double noData, TNumberWriter::TRule rule);
 };
+
+}  // namespace gridsnip::detail

@@ -21,6 +21,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 namespace {
 
 using THeader = TARCGISScanner::THeader;
@@ -475,3 +477,5 @@ std::unique_ptr<TMap> TARCGISReader::LoadWindow(std::istream& in, const TPoint* 
     }
     return WindowMap(header, window, std::move(rows));
 }
+
+}  // namespace gridsnip::detail

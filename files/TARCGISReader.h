@@ -10,6 +10,8 @@
 #include "files/TInput.h"
 #include "files/TWindowSink.h"
 
+namespace gridsnip::detail {
+
 // Reads a grid the way LoadARCGISFile does, with the same cells, header
 // geometry and messages, for the library's loads and for the crop command.
 //
@@ -67,3 +69,5 @@ class TARCGISReader {
     static std::unique_ptr<TMap> ReadWhole(std::istream& in);
     static std::unique_ptr<TMap> LoadWindow(std::istream& in, const TPoint* c1, const TPoint* c2);
 };
+
+}  // namespace gridsnip::detail

@@ -9,6 +9,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 namespace {
 
 const char* const kWhere = " in TARCGISFileTools::LoadARCGISFile";
@@ -247,3 +249,5 @@ void TARCGISScanner::ValueError(const char* first, const char* last, std::int64_
     FormatError("value '" + shown + "' at column " + std::to_string(column) + ", row " +
                 std::to_string(row) + " is not a number");
 }
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 #include <streambuf>
 #include <string>
 
+namespace gridsnip::detail {
+
 // The one implementation of the text rules of the format, shared by every
 // reader: the six header items with their messages and checks, and the body
 // tokens, each of which must be a number as a whole (TNumberText::ParseDouble).
@@ -71,3 +73,5 @@ class TARCGISScanner {
     std::string MbrStrSpill;             // a token cut by the end of the get area
     char MbrChar = 0;                    // the peeked character of an unbuffered stream
 };
+
+}  // namespace gridsnip::detail

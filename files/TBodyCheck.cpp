@@ -13,6 +13,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 namespace {
 
 using TNote = TBodyCheck::TNote;
@@ -182,3 +184,5 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
     }
     TARCGISScanner::EndOfFile();
 }
+
+}  // namespace gridsnip::detail

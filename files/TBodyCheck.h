@@ -7,6 +7,8 @@
 #include "files/TARCGISScanner.h"
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // Phase 1 of reading a positional input (a regular file). The body is split at
 // white space across the threads, each of which checks its tokens (the
 // scanner's rule: a number as a whole word) and notes, every few KiB, where a
@@ -39,3 +41,5 @@ class TBodyCheck {
     // The threads Check would use for a body of `length` bytes.
     static unsigned Threads(unsigned threads, std::uint64_t length);
 };
+
+}  // namespace gridsnip::detail

@@ -4,6 +4,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 void TBodyWalk::Missing() const {
     if (MbrPtrTrusted != nullptr) {
         MbrPtrTrusted->FailRead();
@@ -64,3 +66,5 @@ void TBodyWalk::Row(std::int64_t count, TWindowSink& sink) {
     }
     sink.EndRow();
 }
+
+}  // namespace gridsnip::detail

@@ -7,6 +7,8 @@
 #include "files/TTokenReader.h"
 #include "files/TWindowSink.h"
 
+namespace gridsnip::detail {
+
 // A walk over the tokens of a body from a token reader, counting cells. A
 // walk that checks (a stream) reports the format's messages for a missing or
 // bad token; a walk over a file that phase 1 checked (`checked` given) takes
@@ -37,3 +39,5 @@ class TBodyWalk {
     std::int64_t MbrLngCell;
     std::int32_t MbrLngColumns;
 };
+
+}  // namespace gridsnip::detail

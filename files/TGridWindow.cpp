@@ -8,6 +8,8 @@
 #include <gridsnip/grid/TAxisTools.h>
 #include "grid/TEdgeRule.h"
 
+namespace gridsnip::detail {
+
 namespace {
 
 // The segments that the axis lookup picks for two ordinates on an edge axis of
@@ -141,3 +143,5 @@ std::unique_ptr<TAxis> TGridWindow::YCentres() const {
     }
     return std::unique_ptr<TAxis>(TAxisTools::IntervalsToPoints(&edges, 'Y'));
 }
+
+}  // namespace gridsnip::detail

@@ -7,6 +7,8 @@
 #include <gridsnip/grid/TAxis.h>
 #include "files/TARCGISScanner.h"
 
+namespace gridsnip::detail {
+
 // The cells that TMapTools::Extract cuts between two corners from the grid the
 // header describes, found without building the grid: the edges are formed as
 // the reader forms them (TEdgeRule::Form) and the lookup rule is applied to
@@ -44,3 +46,5 @@ class TGridWindow {
     bool MbrBoolInside = false;
     std::int32_t MbrLngWest = 0, MbrLngEast = 0, MbrLngNorth = 0, MbrLngSouth = 0;
 };
+
+}  // namespace gridsnip::detail

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace gridsnip::detail {
+
 // A grid's text from a file or a stream. Every failure of the machine throws
 // the input's one read message ("Unable to read file NAME" or "Unable to read
 // standard input"); the end of the input is never confused with an error.
@@ -43,3 +45,5 @@ class TInput {
     // Throws the read message, for an input found changed while it is read.
     [[noreturn]] virtual void FailRead() const = 0;
 };
+
+}  // namespace gridsnip::detail

@@ -10,6 +10,8 @@
 
 #include <gridsnip/grid/TGridError.h>
 
+namespace gridsnip::detail {
+
 TInputFile::TInputFile() : MbrIntFd(0), MbrBoolOwned(false) {
     Describe();
 }
@@ -125,3 +127,5 @@ void TInputFile::FailRead() const {
     throw TGridError(MbrBoolOwned ? "Unable to read file " + MbrStrName
                                   : std::string("Unable to read standard input"));
 }
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // Regular files (also a regular file on standard input) are positional; pipes,
 // FIFOs and devices are read once, in order. read is retried after EINTR, and
 // after EAGAIN on non-blocking input it waits with poll and reads on. Any
@@ -53,3 +55,5 @@ class TInputFile : public TInput {
     std::uint64_t MbrSizeSize = 0;
     TState MbrOpened;  // of a positional input, when it was opened
 };
+
+}  // namespace gridsnip::detail

@@ -1,6 +1,8 @@
 // TInputStreamBuf: a read-only stream buffer over a TInput, in large blocks.
 #include "files/TInputStreamBuf.h"
 
+namespace gridsnip::detail {
+
 namespace {
 
 constexpr std::size_t kBlock = TInput::kBlock;
@@ -27,3 +29,5 @@ TInputStreamBuf::int_type TInputStreamBuf::underflow() {
     setg(MbrPtrBlock.get(), MbrPtrBlock.get(), MbrPtrBlock.get() + n);
     return traits_type::to_int_type(*gptr());
 }
+
+}  // namespace gridsnip::detail

@@ -7,6 +7,8 @@
 
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // Lets the library's header reader work on the engine's input: the input is
 // read in order (TInput::Read) into one block at a time. The input's read
 // message passes through the buffer as it is thrown.
@@ -28,3 +30,5 @@ class TInputStreamBuf : public std::streambuf {
     std::unique_ptr<char[]> MbrPtrBlock;  // not zeroed: only what was read is looked at
     std::uint64_t MbrSizeRead = 0;        // bytes read from the input, in all blocks
 };
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <thread>
 
+namespace gridsnip::detail {
+
 unsigned TProcessors::Count() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -13,3 +15,5 @@ unsigned TProcessors::Count() {
     }
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+}  // namespace gridsnip::detail

@@ -1,3 +1,5 @@
+
+namespace gridsnip::detail {
 // TProcessors: how many processors this process may run on.
 #pragma once
 
@@ -7,3 +9,5 @@ class TProcessors {
     // respected where the platform says so), at least 1.
     static unsigned Count();
 };
+
+}  // namespace gridsnip::detail

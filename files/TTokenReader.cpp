@@ -6,6 +6,8 @@
 
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 TTokenReader::TTokenReader(TFill fill, std::size_t block)
     : MbrFill(std::move(fill)), MbrPtrBuffer(new char[block]), MbrSizeCapacity(block) {}
 
@@ -47,14 +49,6 @@ void TTokenReader::Restart(TFill fill) {
     MbrSizeBase = 0;
     MbrSizeSearched = 0;
     MbrBoolEnded = false;
-}
-
-void TTokenReader::Prime(const char* data, std::size_t size) {
-    if (MbrSizeCapacity < MbrSizeEnd + size) {
-        Grow(MbrSizeEnd + size);
-    }
-    std::memcpy(MbrPtrBuffer.get() + MbrSizeEnd, data, size);
-    MbrSizeEnd += size;
 }
 
 bool TTokenReader::Refill() {
@@ -159,3 +153,5 @@ bool TTokenReader::Next(const char*& first, const char*& last) {
     MbrSizeCursor = end;
     return true;
 }
+
+}  // namespace gridsnip::detail

@@ -7,6 +7,8 @@
 
 #include "files/TInput.h"
 
+namespace gridsnip::detail {
+
 // Reads through a bounded buffer: `fill` hands over the next bytes (0 at the
 // end), and what is left of a block is moved to the front before the next one
 // is read. A token longer than the buffer grows the buffer to hold it whole,
@@ -25,9 +27,6 @@ class TTokenReader {
 
     // Starts over on other bytes, keeping the buffer.
     void Restart(TFill fill);
-
-    // Puts bytes already read in front of what `fill` gives.
-    void Prime(const char* data, std::size_t size);
 
     // Skips white space and at most `count` tokens that are plain numbers
     // (TTextKernels::SkipPlain); returns how many it skipped. It stops early at a
@@ -66,3 +65,5 @@ class TTokenReader {
     std::uint64_t MbrSizeSearched = 0;
     bool MbrBoolEnded = false;
 };
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 #include "files/TARCGISScanner.h"
 #include "files/TGridWindow.h"
 
+namespace gridsnip::detail {
+
 // The reader (TARCGISReader) finds the window's tokens; a sink makes of them
 // what its caller needs: the command's text (copied through or rewritten by
 // the exact rule), or the library's values. Calls come in this order: Header,
@@ -37,3 +39,5 @@ class TWindowSink {
 
     virtual void Finish() = 0;
 };
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 #include "FuzzInput.h"
 #include "tests/TCropReference.h"
 
+using namespace gridsnip::detail;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     const std::string words[4] = {input.Line(), input.Line(), input.Line(), input.Line()};

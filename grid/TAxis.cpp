@@ -11,6 +11,8 @@
 
 #include "grid/TEdgeRule.h"
 
+using gridsnip::detail::TEdgeRule;
+
 namespace {
 
 double Selected(const TPoint& point, char selector) {

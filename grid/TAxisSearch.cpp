@@ -9,6 +9,8 @@
 
 #include "grid/TEdgeRule.h"
 
+namespace gridsnip::detail {
+
 TAxisSearch::TAxisSearch(const TAxis& axis, char selector)
     : MbrAxis(axis), MbrChrSelector(selector) {
     MbrVecCoordinates.reserve(axis.MbrVecPoints.size());
@@ -82,3 +84,5 @@ std::int32_t TAxisSearch::Get(double ordinate) const {
     }
     return index;
 }
+
+}  // namespace gridsnip::detail

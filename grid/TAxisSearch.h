@@ -8,6 +8,8 @@
 #include <gridsnip/grid/TAxis.h>
 #include <gridsnip/grid/TMap.h>
 
+namespace gridsnip::detail {
+
 // An operation that looks up many ordinates on one axis reads the axis once:
 // the search copies the selected coordinate of every point when it is made,
 // and answers each lookup with what TAxis::FindIndex gives for the axis as it
@@ -35,3 +37,5 @@ class TAxisSearch {
     std::vector<double> MbrVecCoordinates;  // the selected coordinates, in axis order
     int MbrIntDirection = 0;  // 1 strictly rising, -1 strictly falling, 0: the axis's own scan
 };
+
+}  // namespace gridsnip::detail

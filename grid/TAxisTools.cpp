@@ -8,6 +8,8 @@
 #include <gridsnip/grid/TGridError.h>
 #include "grid/TEdgeRule.h"
 
+using gridsnip::detail::TEdgeRule;
+
 TAxis* TAxisTools::PointsToIntervals(const TAxis* centres, char direction) {
     static const char* const kWhere = "TAxisTools::PointsToIntervals";
     if (centres == nullptr) {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <type_traits>
 
+namespace gridsnip::detail {
+
 // The one statement of the two rules that place a grid's cells, shared by the
 // reader that builds edge axes, the axis lookup and the crop engine, which
 // applies the lookup to edges as it forms them without storing them.
@@ -145,3 +147,5 @@ class TEdgeRule {
         std::int32_t MbrLngEnding = kNone;
     };
 };
+
+}  // namespace gridsnip::detail

@@ -12,9 +12,62 @@
 
 #include "grid/TAxisSearch.h"
 
+using gridsnip::detail::TAxisSearch;
+
 namespace {
 
 constexpr double kDefaultNoData = -9999.0;
+
+// Deletes the map's four axes and clears their pointers.
+void ReleaseAxes(TMap& map) {
+    for (TAxis** axis :
+         {&map.MbrPtrXAxis, &map.MbrPtrYAxis, &map.MbrPtrXAxisInterval, &map.MbrPtrYAxisInterval}) {
+        delete *axis;
+        *axis = nullptr;
+    }
+}
+
+// Replaces one direction's pair of axes with a copy of `given` and the axis
+// `derive` makes from it; nothing changes if anything throws.
+void ReplaceAxes(const TAxis* given, TAxis*& stored, TAxis*& derived,
+                 TAxis* (*derive)(const TAxis*, char), char direction) {
+    std::unique_ptr<TAxis> copy(given->Clone());
+    std::unique_ptr<TAxis> other(derive(copy.get(), direction));
+    delete stored;
+    stored = copy.release();
+    delete derived;
+    derived = other.release();
+}
+
+bool HasCell(const TMap& map, std::int32_t x, std::int32_t y) {
+    return x >= 0 && x < map.MbrLngXDim && y >= 0 && y < map.MbrLngYDim &&
+           static_cast<std::size_t>(y) < map.MbrVecValues.size() &&
+           static_cast<std::size_t>(x) < map.MbrVecValues[static_cast<std::size_t>(y)].size();
+}
+
+// The cell that holds `point`: column from X, then row from Y.
+void LookUp(const TMap& map, const TPoint* point, const char* where, std::int32_t& x,
+            std::int32_t& y) {
+    if (point == nullptr) {
+        throw TGridError(std::string("Point is not set in ") + where);
+    }
+    x = map.GetIndex(point->MbrDblX, 'X');
+    y = map.GetIndex(point->MbrDblY, 'Y');
+}
+
+// The value of the looked-up cell (x, y); throws "LngX is out of range in
+// <where>", then the LngY message, for a cell outside the values.
+double HeldValue(const TMap& map, std::int32_t x, std::int32_t y, const char* where) {
+    // The setters keep the axes and dimensions in step, so these guard only
+    // against a map whose members were changed by hand.
+    if (x < 0 || x >= map.MbrLngXDim) {
+        throw TGridError(std::string("LngX is out of range in ") + where);
+    }
+    if (!HasCell(map, x, y)) {
+        throw TGridError(std::string("LngY is out of range in ") + where);
+    }
+    return map.MbrVecValues[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+}
 
 }  // namespace
 
@@ -46,20 +99,13 @@ TMap::TMap(const TAxis* xAxis, const TAxis* yAxis) : TMap(0.0) {
         SetXAxis(xAxis);
         SetYAxis(yAxis);
     } catch (...) {
-        ReleaseAxes();
+        ReleaseAxes(*this);
         throw;
     }
 }
 
 TMap::~TMap() {
-    ReleaseAxes();
-}
-
-void TMap::ReleaseAxes() {
-    for (TAxis** axis : {&MbrPtrXAxis, &MbrPtrYAxis, &MbrPtrXAxisInterval, &MbrPtrYAxisInterval}) {
-        delete *axis;
-        *axis = nullptr;
-    }
+    ReleaseAxes(*this);
 }
 
 void TMap::Init(double resolution, std::int32_t columns, std::int32_t rows, double noData) {
@@ -69,7 +115,7 @@ void TMap::Init(double resolution, std::int32_t columns, std::int32_t rows, doub
     std::vector<std::vector<double>> values(
         static_cast<std::size_t>(rows),
         std::vector<double>(static_cast<std::size_t>(columns), noData));
-    ReleaseAxes();
+    ReleaseAxes(*this);
     MbrVecValues = std::move(values);
     MbrDblResolution = resolution;
     MbrLngXDim = columns;
@@ -81,16 +127,6 @@ void TMap::InitValues(double value) {
     for (std::vector<double>& row : MbrVecValues) {
         row.assign(row.size(), value);
     }
-}
-
-void TMap::ReplaceAxes(const TAxis* given, TAxis*& stored, TAxis*& derived,
-                       TAxis* (*derive)(const TAxis*, char), char direction) {
-    std::unique_ptr<TAxis> copy(given->Clone());
-    std::unique_ptr<TAxis> other(derive(copy.get(), direction));
-    delete stored;
-    stored = copy.release();
-    delete derived;
-    derived = other.release();
 }
 
 void TMap::SetXAxis(const TAxis* axis) {
@@ -167,46 +203,20 @@ TMapPoint* TMap::GetPoint(std::int32_t x, std::int32_t y) const {
     return new TMapPoint(centre->MbrDblX, centre->MbrDblY, GetPointVal(x, y));
 }
 
-bool TMap::HasCell(std::int32_t x, std::int32_t y) const {
-    return x >= 0 && x < MbrLngXDim && y >= 0 && y < MbrLngYDim &&
-           static_cast<std::size_t>(y) < MbrVecValues.size() &&
-           static_cast<std::size_t>(x) < MbrVecValues[static_cast<std::size_t>(y)].size();
-}
-
-void TMap::LookUp(const TPoint* point, const char* where, std::int32_t& x, std::int32_t& y) const {
-    if (point == nullptr) {
-        throw TGridError(std::string("Point is not set in ") + where);
-    }
-    x = GetIndex(point->MbrDblX, 'X');
-    y = GetIndex(point->MbrDblY, 'Y');
-}
-
-double TMap::HeldValue(std::int32_t x, std::int32_t y, const char* where) const {
-    // The setters keep the axes and dimensions in step, so these guard only
-    // against a map whose members were changed by hand.
-    if (x < 0 || x >= MbrLngXDim) {
-        throw TGridError(std::string("LngX is out of range in ") + where);
-    }
-    if (!HasCell(x, y)) {
-        throw TGridError(std::string("LngY is out of range in ") + where);
-    }
-    return MbrVecValues[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-}
-
 double TMap::GetPointVal(const TPoint* point) const {
     static const char* const kWhere = "TMap::GetPointVal";
     std::int32_t x;
     std::int32_t y;
-    LookUp(point, kWhere, x, y);
-    return HeldValue(x, y, kWhere);
+    LookUp(*this, point, kWhere, x, y);
+    return HeldValue(*this, x, y, kWhere);
 }
 
 TMapPoint* TMap::GetPoint(const TPoint* point) const {
     static const char* const kWhere = "TMap::GetPoint (TPoint*)";
     std::int32_t x;
     std::int32_t y;
-    LookUp(point, kWhere, x, y);
-    return new TMapPoint(point->MbrDblX, point->MbrDblY, HeldValue(x, y, kWhere));
+    LookUp(*this, point, kWhere, x, y);
+    return new TMapPoint(point->MbrDblX, point->MbrDblY, HeldValue(*this, x, y, kWhere));
 }
 
 std::vector<double> TMap::GetPointValues(const std::vector<TPoint*>& points) const {
@@ -230,13 +240,13 @@ std::vector<double> TMap::GetPointValues(const std::vector<TPoint*>& points) con
             rows.emplace(TAxisSearch::EdgesOf(*this, 'Y'), 'Y');
         }
         const std::int32_t y = rows->Get(point->MbrDblY);
-        values.push_back(HeldValue(x, y, kWhere));
+        values.push_back(HeldValue(*this, x, y, kWhere));
     }
     return values;
 }
 
 void TMap::SetPoint(std::int32_t x, std::int32_t y, double value) {
-    if (!HasCell(x, y)) {
+    if (!HasCell(*this, x, y)) {
         throw TGridError("Index is out of range in TMap::SetPoint");
     }
     MbrVecValues[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = value;
@@ -245,7 +255,7 @@ void TMap::SetPoint(std::int32_t x, std::int32_t y, double value) {
 void TMap::SetPoint(const TPoint* point, double value) {
     std::int32_t x;
     std::int32_t y;
-    LookUp(point, "TMap::SetPoint", x, y);
+    LookUp(*this, point, "TMap::SetPoint", x, y);
     SetPoint(x, y, value);
 }
 

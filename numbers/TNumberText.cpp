@@ -11,6 +11,8 @@
 #include <limits>
 #include <locale>
 
+namespace gridsnip::detail {
+
 bool TNumberText::ParseDouble(const char* first, const char* last, double& value) {
     // from_chars takes no '+', while stream extraction does: accept one, but not
     // a second sign after it.
@@ -302,3 +304,5 @@ bool TNumberText::ParsePlainFast(const char* first, const char* last, double& va
     return true;
 #endif
 }
+
+}  // namespace gridsnip::detail

@@ -3,6 +3,8 @@
 
 #include <ios>
 
+namespace gridsnip::detail {
+
 class TNumberText {
   public:
     // True when [first, last) is a number as a whole, and then sets `value`: an
@@ -45,3 +47,5 @@ class TNumberText {
     static char* FormatExact(char* first, double value);
     static constexpr std::size_t kExactRoom = 17 + 16;
 };
+
+}  // namespace gridsnip::detail

@@ -6,6 +6,8 @@
 
 #include "numbers/TNumberText.h"
 
+namespace gridsnip::detail {
+
 void TNumberWriter::WriteValue(std::ostream& out, double value, int width, TRule rule) {
     if (rule == TRule::Stream) {
         if (width > 0) {
@@ -56,3 +58,5 @@ void TNumberWriter::WriteRows(std::ostream& out, const std::vector<std::vector<d
         out.flush();
     }
 }
+
+}  // namespace gridsnip::detail

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <vector>
 
+namespace gridsnip::detail {
+
 // The one home of the text writing of grid values, shared by the bare value
 // block (TMapTools::WriteFlatFile) and the ArcGIS writer (header numbers and
 // body alike). Writing errors are the stream's: nothing is checked here.
@@ -26,3 +28,5 @@ class TNumberWriter {
     static void WriteRows(std::ostream& out, const std::vector<std::vector<double>>& rows,
                           std::size_t rowCount, std::size_t columns, char separator, TRule rule);
 };
+
+}  // namespace gridsnip::detail

@@ -1,6 +1,8 @@
 // TTextKernels: byte classes, token ends and the plain-number test, in a scalar and an SSE2 form.
 #include "numbers/TTextKernels.h"
 
+namespace gridsnip::detail {
+
 TTextKernels::TForm TTextKernels::Best() {
 #if GRIDSNIP_SSE2_KERNELS
     __builtin_cpu_init();
@@ -150,3 +152,5 @@ const char* TTextKernels::SkipPlain(const char* p, const char* end, std::int64_t
 #endif
     return SkipPlainScalar(p, end, count);
 }
+
+}  // namespace gridsnip::detail

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace gridsnip::detail {
+
 // The one home of the text rules that the readers apply byte by byte. Each
 // kernel has one contract and two forms: the scalar form, a loop over bytes
 // that runs anywhere and defines the contract, and the SSE2 form, which judges
@@ -304,3 +306,5 @@ const char* TTextKernels::Tokens(const char* p, const char* end, std::int64_t& c
 #endif
     return TokensScalar(p, end, count, each);
 }
+
+}  // namespace gridsnip::detail

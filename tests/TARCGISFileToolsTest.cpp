@@ -16,6 +16,8 @@
 #include "files/TARCGISReader.h"
 #include "files/TInputFile.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 const char* const kHeader =

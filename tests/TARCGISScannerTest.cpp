@@ -22,6 +22,8 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+using namespace gridsnip::detail;
+
 TEST(TARCGISScanner, FastChecksAgreeWithTheFullRuleOnRandomTokens) {
     std::mt19937 random(11);
     const std::string alphabet = "0123456789000111..--+eEnaifx";

@@ -14,6 +14,8 @@
 #include "grid/TAxisSearch.h"
 #include "grid/TEdgeRule.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 const char* const kOutOfRange = "Ordinate is out of range in TAxis::GetIndex";

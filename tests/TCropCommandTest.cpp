@@ -6,6 +6,8 @@
 #include "TCropReference.h"
 #include "TestSupport.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 const char* const kUsage =

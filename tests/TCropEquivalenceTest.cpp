@@ -10,6 +10,8 @@
 #include "TestSupport.h"
 #include "files/TARCGISReader.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 // A value token of any shape the format allows: short decimals (copied

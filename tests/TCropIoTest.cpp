@@ -18,6 +18,8 @@
 #include "app/TOutputFile.h"
 #include "files/TInputFile.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 // A grid of 40 x 30 cells whose last value is 666.25, and the window of its

@@ -18,7 +18,7 @@
 
 // A grid's text in memory, handed over in pieces of `piece` bytes, as a
 // stream or as a positional input (a regular file).
-class TMemoryInput : public TInput {
+class TMemoryInput : public gridsnip::detail::TInput {
   public:
     TMemoryInput(std::string text, std::size_t piece, bool positional)
         : MbrStrText(std::move(text)), MbrSizePiece(piece), MbrBoolPositional(positional) {}
@@ -52,7 +52,7 @@ class TMemoryInput : public TInput {
 };
 
 // The window's text in memory; `MbrBoolFinished` once it was made final.
-class TMemoryOutput : public TOutput {
+class TMemoryOutput : public gridsnip::detail::TOutput {
   public:
     void Write(const char* data, std::size_t size) override { MbrStrText.append(data, size); }
     void Finish() override { MbrBoolFinished = true; }
@@ -78,8 +78,8 @@ class TCropReference {
 
     // The number as the exact rule writes it.
     static std::string Exact(double value) {
-        char text[TNumberText::kExactRoom];
-        return std::string(text, TNumberText::FormatExact(text, value));
+        char text[gridsnip::detail::TNumberText::kExactRoom];
+        return std::string(text, gridsnip::detail::TNumberText::FormatExact(text, value));
     }
 
     // The whole grid loaded, cut by Extract, and written as the writer writes
@@ -118,7 +118,7 @@ class TCropReference {
     // The command on the grid as standard input and standard output.
     static TCropOutcome Engine(const std::string& grid, const double (&corners)[4],
                                std::size_t piece, bool positional,
-                               const TCropEngine::TOptions& options = {}) {
+                               const gridsnip::detail::TCropEngine::TOptions& options = {}) {
         const std::string words[4] = {CornerText(corners[0]), CornerText(corners[1]),
                                       CornerText(corners[2]), CornerText(corners[3])};
         const char* argv[] = {"gridsnip", words[0].c_str(), words[1].c_str(), words[2].c_str(),
@@ -126,7 +126,7 @@ class TCropReference {
         TMemoryInput in(grid, piece, positional);
         TMemoryOutput out;
         std::ostringstream err;
-        const int status = TCropCommand::Run(5, argv, in, out, err, options);
+        const int status = gridsnip::detail::TCropCommand::Run(5, argv, in, out, err, options);
         TCropOutcome outcome{out.MbrStrText, err.str(), status};
         if (status == 0 && !out.MbrBoolFinished) {
             outcome.MbrStrErr += "(output not finished)";

@@ -18,6 +18,8 @@
 
 #include "numbers/TTextKernels.h"
 
+using namespace gridsnip::detail;
+
 TEST(TNumberText, ParseDoubleAcceptsWholeNumbersOnly) {
     struct Case {
         const char* text;

@@ -14,6 +14,8 @@
 #include "TCropReference.h"
 #include "TestSupport.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 const std::string kHeader =

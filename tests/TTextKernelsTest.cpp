@@ -11,6 +11,8 @@
 
 #include "TestSupport.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 bool IsSpaceByDefinition(char c) {

@@ -12,6 +12,8 @@
 
 #include "TestSupport.h"
 
+using namespace gridsnip::detail;
+
 namespace {
 
 // Hands out `text` at most `piece` bytes at a time, as a pipe does.

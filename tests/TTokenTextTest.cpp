@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -12,7 +13,31 @@
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
 
+using namespace gridsnip::detail;
+
 namespace {
+
+// The token at the start of `token + tail` written alone by WriteRun, the
+// command's row loop: its text without the blank WriteRun puts after it, or
+// "<bad>" when WriteRun refuses it as no number.
+std::string WriteOne(const std::string& token, const std::string& tail = "") {
+    const std::string text = token + tail;
+    const char* first = text.data();
+    const char* safe = first + text.size();
+    char out[TTokenText::kRoom + 2];
+    char* to = out;
+    std::int64_t count = 1;
+    const char* bad;
+    const char* badEnd;
+    const char* stop = TTokenText::WriteRun(first, safe, count, to, out + sizeof out, bad, badEnd);
+    if (bad != nullptr) {
+        EXPECT_TRUE(bad == first && badEnd == first + token.size() && count == 1 && to == out)
+            << token;
+        return "<bad>";
+    }
+    EXPECT_TRUE(stop == first + token.size() && count == 0 && to > out && to[-1] == ' ') << token;
+    return std::string(out, static_cast<std::size_t>(to - 1 - out));
+}
 
 std::string Exact(double value) {
     char text[TNumberText::kExactRoom];
@@ -81,15 +106,17 @@ TEST(TTokenText, WritesWhatTheExactRuleWritesAndCopiesOnlyThatText) {
                     }
                 }
             }
-            const char* end = TTokenText::Write(out, first, last);
+            // Written alone, and followed by more bytes (where the SSE2 form
+            // copies 16 bytes at once).
+            const std::string written = WriteOne(token);
+            ASSERT_EQ(WriteOne(token, " 12345678901234567890"), written) << token;
             double value;
             if (!TNumberText::ParseDouble(first, last, value)) {
-                ASSERT_EQ(end, nullptr) << token;
+                ASSERT_EQ(written, "<bad>") << token;
                 ASSERT_FALSE(TTokenText::IsExact(first, last)) << token;
                 continue;
             }
-            ASSERT_NE(end, nullptr) << token;
-            ASSERT_EQ(std::string(static_cast<const char*>(out), end), Exact(value)) << token;
+            ASSERT_EQ(written, Exact(value)) << token;
             if (TTokenText::IsExact(first, last)) {
                 ASSERT_EQ(token, Exact(value)) << token;
                 ++copied;
@@ -134,9 +161,7 @@ TEST(TTokenText, Examples) {
     for (const Case& c : cases) {
         const char* last = c.token + std::char_traits<char>::length(c.token);
         EXPECT_EQ(TTokenText::IsExact(c.token, last), c.exact) << c.token;
-        char out[TTokenText::kRoom];
-        const char* end = TTokenText::Write(out, c.token, last);
-        ASSERT_NE(end, nullptr) << c.token;
-        EXPECT_EQ(std::string(static_cast<const char*>(out), end), c.written) << c.token;
+        EXPECT_EQ(WriteOne(c.token), c.written) << c.token;
+        EXPECT_EQ(WriteOne(c.token, "\n-9999 674.79 0.5"), c.written) << c.token;
     }
 }

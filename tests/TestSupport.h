@@ -43,6 +43,7 @@ std::string RandomPlainToken(Random& random) {
 // again.
 template <typename Body>
 void ForEachKernelForm(Body body) {
+    using gridsnip::detail::TTextKernels;
     using TForm = TTextKernels::TForm;
     const std::pair<TForm, const char*> forms[] = {
         {TForm::kScalar, "scalar kernels"},

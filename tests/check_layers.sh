@@ -13,6 +13,8 @@ cd "$root" || exit 2
 layer_of() {
     case $1 in
         '<gridsnip/gridsnip.h>') echo umbrella ;;
+        # The export mark is public and below every layer.
+        '<gridsnip/Export.h>') ;;
         '<gridsnip/'*) echo "$1" | sed 's|^<gridsnip/\([a-z]*\)/.*|\1|' ;;
         '"'*/*) echo "$1" | sed 's|^"\([a-z]*\)/.*|\1|' ;;
         '"'*) echo local ;;

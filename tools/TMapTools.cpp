@@ -9,25 +9,11 @@
 #include <gridsnip/grid/TGridError.h>
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
+#include "tools/TMapCells.h"
 
-void TMapTools::RequireValues(const TMap* map, const char* where) {
-    if (map == nullptr) {
-        throw TGridError(std::string("Map is not set in ") + where);
-    }
-    if (!map->ValuesMatchDimensions()) {
-        throw TGridError(std::string("Map values do not match its dimensions in ") + where);
-    }
-}
-
-std::unique_ptr<TMap> TMapTools::NewOnAxesOf(const TMap* map, const char* where) {
-    RequireValues(map, where);
-    auto result = std::make_unique<TMap>(map->MbrPtrXAxis, map->MbrPtrYAxis);
-    // Axes that disagree with the dimensions would make the cell loops overrun.
-    if (result->MbrLngXDim != map->MbrLngXDim || result->MbrLngYDim != map->MbrLngYDim) {
-        throw TGridError(std::string("Map values do not match its dimensions in ") + where);
-    }
-    return result;
-}
+using gridsnip::detail::TEdgeRule;
+using gridsnip::detail::TMapCells;
+using gridsnip::detail::TNumberWriter;
 
 TMap* TMapTools::Extract(const TMap* source, const TPoint* corner1, const TPoint* corner2) {
     if (source == nullptr) {
@@ -51,7 +37,7 @@ TMap* TMapTools::Extract(const TMap* source, const TPoint* corner1, const TPoint
     }
     const std::unique_ptr<TAxis> xAxis(source->MbrPtrXAxis->GetSegment(c1, c2));
     const std::unique_ptr<TAxis> yAxis(source->MbrPtrYAxis->GetSegment(r1, r2));
-    RequireValues(source, "TMapTools::Extract");
+    TMapCells::RequireValues(source, "TMapTools::Extract");
     if (c2 >= source->MbrLngXDim || r2 >= source->MbrLngYDim) {
         throw TGridError("Map values do not match its dimensions in TMapTools::Extract");
     }
@@ -67,14 +53,14 @@ TMap* TMapTools::Extract(const TMap* source, const TPoint* corner1, const TPoint
 }
 
 void TMapTools::WriteFlatFile(const TMap* map, std::ostream& out, char separator) {
-    RequireValues(map, "TMapTools::WriteFlatFile");
+    TMapCells::RequireValues(map, "TMapTools::WriteFlatFile");
     TNumberWriter::WriteRows(out, map->MbrVecValues, static_cast<std::size_t>(map->MbrLngYDim),
                              static_cast<std::size_t>(map->MbrLngXDim), separator,
                              TNumberWriter::TRule::Stream);
 }
 
 void TMapTools::WriteCSVFile(const TMap* map, std::ostream& out) {
-    RequireValues(map, "TMapTools::WriteCSVFile");
+    TMapCells::RequireValues(map, "TMapTools::WriteCSVFile");
     if (map->MbrLngXDim == 0 || map->MbrLngYDim == 0) {
         return;
     }

@@ -8,6 +8,10 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include "grid/TAxisSearch.h"
+#include "tools/TMapCells.h"
+
+using gridsnip::detail::TAxisSearch;
+using gridsnip::detail::TMapCells;
 
 namespace {
 
@@ -69,8 +73,8 @@ Pairing PairCells(const TMap* fine, const TMap* coarse) {
 // marker, and holds that marker wherever either paired cell lacks data.
 template <typename CellOp>
 TMap* CombinePaired(const TMap* fine, const TMap* coarse, const char* where, CellOp op) {
-    TMapTools::RequireValues(fine, where);
-    TMapTools::RequireValues(coarse, where);
+    TMapCells::RequireValues(fine, where);
+    TMapCells::RequireValues(coarse, where);
     auto result =
         std::make_unique<TMap>(fine->MbrDblResolution, fine->MbrLngXDim, fine->MbrLngYDim);
     result->MbrDblNoData = fine->MbrDblNoData;
@@ -115,15 +119,15 @@ void RequireSameDimensions(const TMap* a, const TMap* b, const char* xMessage,
 // Two grids whose cells pair by index: both readable, X then Y dimensions equal.
 void RequirePairByIndex(const TMap* a, const TMap* b, const char* where, const char* xMessage,
                         const char* yMessage) {
-    TMapTools::RequireValues(a, where);
-    TMapTools::RequireValues(b, where);
+    TMapCells::RequireValues(a, where);
+    TMapCells::RequireValues(b, where);
     RequireSameDimensions(a, b, xMessage, yMessage);
 }
 
 void RequireList(const std::vector<TMap*>& maps, const char* where, const char* xMessage,
                  const char* yMessage) {
     for (const TMap* map : maps) {
-        TMapTools::RequireValues(map, where);
+        TMapCells::RequireValues(map, where);
     }
     for (std::size_t i = 1; i < maps.size(); ++i) {
         RequireSameDimensions(maps[0], maps[i], xMessage, yMessage);
@@ -162,30 +166,30 @@ TMap* TMapTools::Subtract(const TMap* first, const TMap* second) {
     static const char* const kWhere = "TMapTools::Subtract";
     RequirePairByIndex(first, second, kWhere, "X dimensions do not match in TMapTools::Subtract",
                        "Y dimensions do not match in TMapTools::Subtract");
-    auto result = NewOnAxesOf(first, kWhere);
+    auto result = TMapCells::NewOnAxesOf(first, kWhere);
     const double noData = first->MbrDblNoData;
     const double otherNoData = second->MbrDblNoData;
     result->MbrDblNoData = noData;
-    ZipCells(first, second, result.get(), [=](double a, double b) {
+    TMapCells::ZipCells(first, second, result.get(), [=](double a, double b) {
         return (a == noData || b == otherNoData) ? noData : a - b;
     });
     return result.release();
 }
 
 TMap* TMapTools::Multiply(const TMap* map, double factor) {
-    auto result = NewOnAxesOf(map, "TMapTools::Multiply");
+    auto result = TMapCells::NewOnAxesOf(map, "TMapTools::Multiply");
     const double noData = map->MbrDblNoData;
     result->MbrDblNoData = noData;
     // A no-data cell keeps its own value: -0 in a grid whose marker is 0 stays -0.
-    MapCells(map, result.get(), [=](double a) { return a == noData ? a : a * factor; });
+    TMapCells::MapCells(map, result.get(), [=](double a) { return a == noData ? a : a * factor; });
     return result.release();
 }
 
 TMap* TMapTools::Divide(const TMap* map, double divisor) {
-    auto result = NewOnAxesOf(map, "TMapTools::Divide");
+    auto result = TMapCells::NewOnAxesOf(map, "TMapTools::Divide");
     const double noData = map->MbrDblNoData;
     result->MbrDblNoData = noData;
-    MapCells(map, result.get(), [=](double a) { return a == noData ? a : a / divisor; });
+    TMapCells::MapCells(map, result.get(), [=](double a) { return a == noData ? a : a / divisor; });
     return result.release();
 }
 
@@ -196,7 +200,7 @@ TMap* TMapTools::Sum(std::vector<TMap*> maps) {
     }
     RequireList(maps, kWhere, "X-dimension of maps are inconsistent in TMapTools::Sum",
                 "Y-dimension of maps are inconsistent in TMapTools::Sum");
-    auto result = NewOnAxesOf(maps[0], kWhere);
+    auto result = TMapCells::NewOnAxesOf(maps[0], kWhere);
     // One marker for every cell that some grid lacks: the first grid's.
     const double noData = maps[0]->MbrDblNoData;
     result->MbrDblNoData = noData;
@@ -235,13 +239,14 @@ TMap* TMapTools::DataCounts(std::vector<TMap*> maps) {
     }
     RequireList(maps, kWhere, "X-dimension of maps are inconsistent in TMapTools::DataCounts",
                 "Y-dimension of maps are inconsistent in TMapTools::DataCounts");
-    auto result = NewOnAxesOf(maps[0], kWhere);
+    auto result = TMapCells::NewOnAxesOf(maps[0], kWhere);
     result->InitValues(0.0);
     for (const TMap* map : maps) {
         const double noData = map->MbrDblNoData;
         // A NaN never equals the marker, so it counts as data.
-        ZipCells(result.get(), map, result.get(),
-                 [=](double count, double v) { return v != noData ? count + 1.0 : count; });
+        TMapCells::ZipCells(result.get(), map, result.get(), [=](double count, double v) {
+            return v != noData ? count + 1.0 : count;
+        });
     }
     return result.release();
 }
@@ -258,19 +263,20 @@ TMap* TMapTools::Mask(const TMap* first, const TMap* second, double match, doubl
     static const char* const kWhere = "TMapTools::Mask";
     RequirePairByIndex(first, second, kWhere, "X dimensions do not match in TMapTools::Mask",
                        "Y dimensions do not match in TMapTools::Mask");
-    auto result = NewOnAxesOf(first, kWhere);
+    auto result = TMapCells::NewOnAxesOf(first, kWhere);
     // The values, and so the marker, are the second grid's.
     result->MbrDblNoData = second->MbrDblNoData;
-    MapCells(second, result.get(), [=](double b) { return b == match ? replacement : b; });
+    TMapCells::MapCells(second, result.get(),
+                        [=](double b) { return b == match ? replacement : b; });
     return result.release();
 }
 
 TMap* TMapTools::RoundContents(const TMap* map) {
-    auto result = NewOnAxesOf(map, "TMapTools::RoundContents");
+    auto result = TMapCells::NewOnAxesOf(map, "TMapTools::RoundContents");
     const double noData = map->MbrDblNoData;
     result->MbrDblNoData = noData;
     // Half up for every sign, in double so that no integer range limits it.
-    MapCells(map, result.get(), [=](double a) {
+    TMapCells::MapCells(map, result.get(), [=](double a) {
         if (a == noData || !std::isfinite(a)) {
             return a;
         }

@@ -9,6 +9,10 @@
 #include <gridsnip/tools/TMapTools.h>
 #include <gridsnip/tools/TPointTools.h>
 #include "grid/TAxisSearch.h"
+#include "tools/TMapCells.h"
+
+using gridsnip::detail::TAxisSearch;
+using gridsnip::detail::TMapCells;
 
 namespace {
 
@@ -21,7 +25,7 @@ struct Edges {
 };
 
 Edges EdgesOf(const TMap* map, const char* where) {
-    TMapTools::RequireValues(map, where);
+    TMapCells::RequireValues(map, where);
     const TAxis* x = map->MbrPtrXAxisInterval;
     const TAxis* y = map->MbrPtrYAxisInterval;
     if (x == nullptr || y == nullptr) {
@@ -108,7 +112,7 @@ void TMapTools::Insert(TMap* destination, const TMap* insert) {
 
 void TMapTools::FindPatchExtent(const TMap* map, double value, std::int32_t& north,
                                 std::int32_t& south, std::int32_t& west, std::int32_t& east) {
-    RequireValues(map, "TMapTools::FindPatchExtent");
+    TMapCells::RequireValues(map, "TMapTools::FindPatchExtent");
     std::int32_t n = map->MbrLngYDim - 1, s = 0, w = map->MbrLngXDim - 1, e = 0;
     bool found = false;
     for (std::int32_t y = 0; y < map->MbrLngYDim; ++y) {
@@ -156,7 +160,7 @@ void TMapTools::BufferIndices(const TMap* map, std::int32_t buffer, std::int32_t
 
 void TMapTools::FillBlock(TMap* map, double value, std::int32_t north, std::int32_t south,
                           std::int32_t west, std::int32_t east) {
-    RequireValues(map, "TMapTools::FillBlock");
+    TMapCells::RequireValues(map, "TMapTools::FillBlock");
     if (north > south) {
         throw TGridError("Northern edge must be less than southern edge in TMapTools::FillBlock");
     }

@@ -7,11 +7,14 @@
 
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
+#include "tools/TMapCells.h"
+
+using gridsnip::detail::TMapCells;
 
 TMap* TMapTools::Threshold(const TMap* map, double threshold) {
-    auto result = NewOnAxesOf(map, "TMapTools::Threshold");
+    auto result = TMapCells::NewOnAxesOf(map, "TMapTools::Threshold");
     // An unordered comparison (NaN) is not "at or above".
-    MapCells(map, result.get(), [=](double v) { return v >= threshold ? v : 0.0; });
+    TMapCells::MapCells(map, result.get(), [=](double v) { return v >= threshold ? v : 0.0; });
     return result.release();
 }
 
@@ -30,16 +33,17 @@ std::vector<TMap*> TMapTools::Threshold(std::vector<TMap*> maps, double threshol
 }
 
 TMap* TMapTools::ThresholdReplace(const TMap* map, double threshold, double replacement) {
-    auto result = NewOnAxesOf(map, "TMapTools::ThresholdReplace");
-    MapCells(map, result.get(), [=](double v) { return v >= threshold ? replacement : v; });
+    auto result = TMapCells::NewOnAxesOf(map, "TMapTools::ThresholdReplace");
+    TMapCells::MapCells(map, result.get(),
+                        [=](double v) { return v >= threshold ? replacement : v; });
     return result.release();
 }
 
 TMap* TMapTools::ReplaceValue(const TMap* map, std::map<double, double> table,
                               double defaultValue) {
-    auto result = NewOnAxesOf(map, "TMapTools::ReplaceValue");
+    auto result = TMapCells::NewOnAxesOf(map, "TMapTools::ReplaceValue");
     // A NaN is no key: under less-than it would "find" the smallest one.
-    MapCells(map, result.get(), [&](double v) {
+    TMapCells::MapCells(map, result.get(), [&](double v) {
         if (std::isnan(v)) {
             return defaultValue;
         }
@@ -50,7 +54,7 @@ TMap* TMapTools::ReplaceValue(const TMap* map, std::map<double, double> table,
 }
 
 std::map<double, long> TMapTools::CountValues(const TMap* map) {
-    RequireValues(map, "TMapTools::CountValues");
+    TMapCells::RequireValues(map, "TMapTools::CountValues");
     std::map<double, long> counts;
     // Row by row, for speed. A table keeps the key it met first, and only one
     // key has two faces: 0 and -0 are equal, so which of them the table shows
@@ -82,7 +86,7 @@ std::map<double, long> TMapTools::CountValues(const TMap* map) {
 }
 
 std::int32_t TMapTools::CountValues(const TMap* map, double value) {
-    RequireValues(map, "TMapTools::CountValues");
+    TMapCells::RequireValues(map, "TMapTools::CountValues");
     std::int64_t count = 0;
     for (std::int32_t y = 0; y < map->MbrLngYDim; ++y) {
         const std::vector<double>& row = map->MbrVecValues[static_cast<std::size_t>(y)];

@@ -6,6 +6,9 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include <gridsnip/tools/TVectorTools.h>
+#include "tools/TMapCells.h"
+
+using gridsnip::detail::TMapCells;
 
 namespace {
 
@@ -32,7 +35,7 @@ class PointTables {
 
 void FillFirstValues(const TMap* map, const std::vector<double>& excluded,
                      std::map<double, TMapPoint*>& table) {
-    TMapTools::RequireValues(map, "TMapTools::GetFirstValues");
+    TMapCells::RequireValues(map, "TMapTools::GetFirstValues");
     double previous = map->MbrDblNoData;
     for (std::int32_t i = 0; i < map->MbrLngXDim; ++i) {
         for (std::int32_t j = 0; j < map->MbrLngYDim; ++j) {
@@ -110,8 +113,8 @@ std::map<double, std::vector<double>> TMapTools::GetValuesOverlay(const TMap* fi
                                                                   const TMap* second,
                                                                   std::vector<double> excluded) {
     static const char* const kWhere = "TMapTools::GetValuesOverlay";
-    RequireValues(first, kWhere);
-    RequireValues(second, kWhere);
+    TMapCells::RequireValues(first, kWhere);
+    TMapCells::RequireValues(second, kWhere);
     if (first->MbrLngXDim != second->MbrLngXDim) {
         throw TGridError("Map X-dimensions do not match");
     }

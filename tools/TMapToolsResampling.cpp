@@ -8,6 +8,10 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include "grid/TEdgeRule.h"
+#include "tools/TMapCells.h"
+
+using gridsnip::detail::TEdgeRule;
+using gridsnip::detail::TMapCells;
 
 namespace {
 
@@ -122,7 +126,7 @@ TMap* TMapTools::BilinearInterpolate(const TMap* source, double resolution) {
     if (!(resolution > 0.0)) {
         throw TGridError("New resolution cannot be <= 0.0 in TMapTools::BilinearInterpolate");
     }
-    RequireValues(source, kWhere);
+    TMapCells::RequireValues(source, kWhere);
     std::unique_ptr<TMap> result(Downscale(source, resolution));
     const double noData = source->MbrDblNoData;
     result->InitValues(noData);
@@ -241,7 +245,7 @@ TMap* TMapTools::Subdivide(const TMap* source, int factor) {
     if (factor <= 0) {
         throw TGridError("Factor must be greater than 0 in TMapTools::Subdivide");
     }
-    RequireValues(source, kWhere);
+    TMapCells::RequireValues(source, kWhere);
     const std::int64_t columns = std::int64_t{factor} * source->MbrLngXDim;
     const std::int64_t rows = std::int64_t{factor} * source->MbrLngYDim;
     if (columns > kMaxDimension || rows > kMaxDimension) {

@@ -6,6 +6,9 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include <gridsnip/tools/TVectorTools.h>
+#include "tools/TMapCells.h"
+
+using gridsnip::detail::TMapCells;
 
 namespace {
 
@@ -75,7 +78,7 @@ std::vector<double> TMapTools::GetValuesVector(std::vector<TMap*> maps, std::int
 }
 
 double TMapTools::FindNonzeroNeighbourVal(const TMap* map, std::int32_t column, std::int32_t row) {
-    RequireValues(map, "TMapTools::FindNonzeroNeighbourVal");
+    TMapCells::RequireValues(map, "TMapTools::FindNonzeroNeighbourVal");
     if (column < 0 || column >= map->MbrLngXDim) {
         throw TGridError("X-ordinate is out of range in TMapTools::FindNonzeroNeighbourVal");
     }
@@ -92,7 +95,7 @@ std::vector<TMap*> TMapTools::ValueGradients(std::vector<TMap*> maps, int window
         throw TGridError("Window size must be < number of maps in TMapTools::ValueGradients");
     }
     for (const TMap* map : maps) {
-        RequireValues(map, kWhere);
+        TMapCells::RequireValues(map, kWhere);
         if (map->MbrLngXDim != maps[0]->MbrLngXDim || map->MbrLngYDim != maps[0]->MbrLngYDim) {
             throw TGridError("Map dimensions do not match in TMapTools::ValueGradients");
         }
@@ -103,7 +106,7 @@ std::vector<TMap*> TMapTools::ValueGradients(std::vector<TMap*> maps, int window
     // points kept for the fit.
     std::vector<double> values(w + 1), xs(w + 1), ys(w + 1);
     for (std::size_t i = 0; static_cast<std::int64_t>(i) < n - window; ++i) {
-        std::unique_ptr<TMap> slopes = NewOnAxesOf(maps[0], kWhere);
+        std::unique_ptr<TMap> slopes = TMapCells::NewOnAxesOf(maps[0], kWhere);
         const TMap* first = maps[i];
         // Every cell depends on its own values only, so rows may be walked in
         // storage order; the results are those of a column-by-column walk.

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TMap.h>
 
 // The format: six header items, each a tag word and a number ("ncols", "nrows",
 // "xllcorner", "yllcorner", "cellsize", then "NODATA_value" or "nodata_value"),
 // followed by nrows x ncols values, northernmost row first, each row west to east.
 // Items are separated by any white space; line structure carries no meaning.
-class TARCGISFileTools {
+class GRIDSNIP_EXPORT TARCGISFileTools {
   public:
     // Reads one grid from the stream's current position and returns a new map
     // (caller owns it) with its edge axes built from xllcorner, yllcorner and

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TPoint.h>
 
 // An axis owns its points: SetPoint deletes the point it replaces and the
@@ -17,7 +18,7 @@
 // points; whatever it holds is the axis. A point put into it belongs to the
 // axis. Lookups keep no memory of earlier calls: each scans the points as they
 // stand at that moment.
-class TAxis {
+class GRIDSNIP_EXPORT TAxis {
   public:
     double MbrDblResolution;            // spacing between neighbouring points
     std::vector<TPoint*> MbrVecPoints;  // the points in axis order (owned)

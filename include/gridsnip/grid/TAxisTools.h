@@ -1,9 +1,10 @@
 // TAxisTools: conversions between an axis of cell centres and an axis of cell edges.
 #pragma once
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TAxis.h>
 
-class TAxisTools {
+class GRIDSNIP_EXPORT TAxisTools {
   public:
     // The edge axis (one point more) around the centre axis `centres`; the caller
     // owns it. X edges always rise, the first half a resolution west of the first

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TAxis.h>
 #include <gridsnip/grid/TMapPoint.h>
 #include <gridsnip/grid/TPoint.h>
@@ -25,7 +26,7 @@
 // Errors are TGridError with the messages named below. Every operation checks
 // before it changes anything: a failed setter leaves both axes of its direction
 // as they were.
-class TMap {
+class GRIDSNIP_EXPORT TMap {
   public:
     double MbrDblResolution;                        // cell size, in coordinate units
     std::int32_t MbrLngXDim;                        // number of columns
@@ -124,17 +125,7 @@ class TMap {
     bool ValuesMatchDimensions() const;
 
   private:
+    // The failures of the inline GetPointVal(x, y), kept out of line.
     [[noreturn]] static void ThrowX();
     [[noreturn]] static void ThrowY();
-    void ReleaseAxes();
-    // The cell that holds `point`: column from X, then row from Y.
-    void LookUp(const TPoint* point, const char* where, std::int32_t& x, std::int32_t& y) const;
-    bool HasCell(std::int32_t x, std::int32_t y) const;
-    // The value of the looked-up cell (x, y); throws "LngX is out of range in
-    // <where>", then the LngY message, for a cell outside the values.
-    double HeldValue(std::int32_t x, std::int32_t y, const char* where) const;
-    // Replaces one direction's pair of axes with a copy of `given` and the axis
-    // `derive` makes from it; nothing changes if anything throws.
-    void ReplaceAxes(const TAxis* given, TAxis*& stored, TAxis*& derived,
-                     TAxis* (*derive)(const TAxis*, char), char direction);
 };

@@ -1,9 +1,10 @@
 // TMapPoint: a grid cell handed out as a point, with the cell's value.
 #pragma once
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TPoint.h>
 
-class TMapPoint : public TPoint {
+class GRIDSNIP_EXPORT TMapPoint : public TPoint {
   public:
     double MbrDblValue;  // the value of the cell
 

@@ -1,9 +1,11 @@
 // TPoint: a point of the plane, X eastward (longitude) and Y northward (latitude).
 #pragma once
 
+#include <gridsnip/Export.h>
+
 // Points live on the heap and are deleted through TPoint pointers (an axis does
 // that with its points), so the destructor is virtual.
-class TPoint {
+class GRIDSNIP_EXPORT TPoint {
   public:
     double MbrDblX;  // longitude; the column direction of a grid
     double MbrDblY;  // latitude; the row direction of a grid

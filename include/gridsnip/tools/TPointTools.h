@@ -3,11 +3,12 @@
 
 #include <vector>
 
+#include <gridsnip/Export.h>
 #include <gridsnip/grid/TPoint.h>
 
 // Points are only read; every point returned is new and owned by the caller.
 // A null point anywhere raises "Point is not set in TPointTools::<function>".
-class TPointTools {
+class GRIDSNIP_EXPORT TPointTools {
   public:
     // The mean of the points (NaN coordinates for no points).
     static TPoint* FindCentroid(std::vector<TPoint*> points);

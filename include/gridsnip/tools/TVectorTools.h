@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <gridsnip/Export.h>
+
 // Vectors are taken by value and never changed; sums run in index order from 0.
-class TVectorTools {
+class GRIDSNIP_EXPORT TVectorTools {
   public:
     // The sum of the elements (0 for none).
     static double SumVector(std::vector<double> values);
