@@ -138,7 +138,9 @@ const char* TTokenText::WriteRun(const char* first, const char* safe, std::int64
     const bool sse2 = TTextKernels::Form() != TTextKernels::TForm::kScalar;
 #endif
     while (count > 0 && static_cast<std::size_t>(end - out) > kRoom) {
-        p = TTextKernels::SkipSpace(p, safe);
+        // Between values there is mostly a single blank: the scalar form,
+        // which a 16-byte mask does not beat on so short a run.
+        p = TTextKernels::SkipSpaceScalar(p, safe);
         if (p == safe) {
             break;
         }
