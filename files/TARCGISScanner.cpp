@@ -2,6 +2,7 @@
 #include "files/TARCGISScanner.h"
 
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <limits>
 
@@ -182,12 +183,24 @@ void TARCGISScanner::ScanBlocks(std::int64_t& count, Within within, One one) {
     }
 }
 
+void TARCGISScanner::Refuse(const char* first, const char* last, std::int64_t cell,
+                            std::int32_t columns) {
+    // A bad token in the block at hand: the stream is left just before it,
+    // after the last good value, whichever way the values were being read.
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    if (at >= reinterpret_cast<std::uintptr_t>(MbrPtrCursor) &&
+        at < reinterpret_cast<std::uintptr_t>(MbrPtrEnd)) {
+        MbrPtrCursor = first;
+    }
+    ValueError(first, last, cell, columns);
+}
+
 void TARCGISScanner::ReadValues(double* values, std::int64_t count, std::int64_t cell,
                                 std::int32_t columns) {
     const auto one = [&](const char* first, const char* last) {
         if (!TNumberText::ParsePlainFast(first, last, *values) &&
             !TNumberText::ParseDouble(first, last, *values)) {
-            ValueError(first, last, cell, columns);
+            Refuse(first, last, cell, columns);
         }
         ++values;
         --count;
@@ -207,7 +220,7 @@ void TARCGISScanner::SkipValues(std::int64_t count, std::int64_t cell, std::int3
     const auto one = [&](const char* first, const char* last) {
         double ignored;
         if (!TNumberText::ParseDouble(first, last, ignored)) {
-            ValueError(first, last, cell, columns);
+            Refuse(first, last, cell, columns);
         }
         --count;
         ++cell;

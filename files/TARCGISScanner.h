@@ -62,6 +62,9 @@ class TARCGISScanner {
     void ScanBlocks(std::int64_t& count, Within within, One one);
     // The next token as [first, last); false at the end of the input.
     bool NextToken(const char*& first, const char*& last);
+    // ValueError, the stream left just before the bad token.
+    [[noreturn]] void Refuse(const char* first, const char* last, std::int64_t cell,
+                             std::int32_t columns);
     // Makes the get area current: after a refill the cursor is its start.
     bool Refill();
     void Commit();

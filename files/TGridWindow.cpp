@@ -2,6 +2,7 @@
 #include "files/TGridWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,17 @@ void LookUp(double start, double step, std::int32_t segments, bool reversed,
             const double (&ordinates)[2], std::int32_t (&found)[2]) {
     TEdgeRule::TLookup lookups[2] = {TEdgeRule::TLookup(ordinates[0]),
                                      TEdgeRule::TLookup(ordinates[1])};
+    // An ordinate that no segment can hold needs no walk to be refused: one
+    // before the first edge (the edges never decrease), one beyond where the
+    // last edge can lie, or one that is not a number. So corners outside a
+    // grid whose header claims billions of cells are refused at once.
+    const long double last = static_cast<long double>(start) +
+                             static_cast<long double>(step) * static_cast<long double>(segments);
+    const long double slack = std::abs(last) * static_cast<long double>(segments + 1) * 0x1p-52L;
+    const auto beyond = [&](double v) {
+        return !(v >= start) || static_cast<long double>(v) > last + slack;
+    };
+    const bool settled[2] = {beyond(ordinates[0]), beyond(ordinates[1])};
     double previous = start;
     TEdgeRule::Form(start, step, segments, [&](std::int32_t k, double edge) {
         if (k > 0) {
@@ -30,7 +42,7 @@ void LookUp(double start, double step, std::int32_t segments, bool reversed,
             lookups[1].Offer(index, previous, edge);
         }
         previous = edge;
-        return !(lookups[0].Held() && lookups[1].Held());
+        return !((settled[0] || lookups[0].Held()) && (settled[1] || lookups[1].Held()));
     });
     for (int k = 0; k < 2; ++k) {
         found[k] = lookups[k].Result(start, previous);

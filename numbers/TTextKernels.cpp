@@ -44,19 +44,18 @@ bool TTextKernels::IsPlainNumber(const char* first, const char* last) {
 }
 
 const char* TTextKernels::SkipPlainScalar(const char* p, const char* end, std::int64_t& count) {
-    while (count > 0) {
-        p = SkipSpaceScalar(p, end);
-        if (p == end) {
-            return end;
+    // The scalar token walk, stopped at the first token that is not plain.
+    const char* stop = nullptr;
+    std::int64_t left = count;
+    const char* after = TokensScalar(p, end, left, [&](const char* token, const char* last) {
+        if (IsPlainNumber(token, last)) {
+            --count;
+            return;
         }
-        const char* token = p;
-        p = FindSpaceScalar(p, end);
-        if (!IsPlainNumber(token, p)) {
-            return token;
-        }
-        --count;
-    }
-    return p;
+        stop = token;
+        left = 0;
+    });
+    return stop != nullptr ? stop : after;
 }
 
 #if GRIDSNIP_SSE2_KERNELS

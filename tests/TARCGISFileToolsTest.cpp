@@ -436,3 +436,32 @@ TEST(TARCGISFileTools, FilesThatCannotBeReadAreErrors) {
     writer.join();
     ExpectSameGrid(LoadText(kSmallGrid).get(), piped.get());
 }
+
+// Regression: after a bad value, the window read from a stream left the
+// stream elsewhere than the whole read did. Both leave it just before the bad
+// value; corners outside a grid that claims billions of cells are refused
+// without walking its edges.
+TEST(TARCGISFileTools, StreamFormsStopAtTheBadValue) {
+    const std::string text =
+        "ncols 3\nnrows 2\nxllcorner 2\nyllcorner 4\ncellsize 0.5\nNODATA_value -9999\n"
+        "1 2 3\n4 x 6\nTAIL";
+    std::istringstream whole(text), window(text);
+    TPoint nw(2.1, 4.9), se(2.2, 4.8);
+    const std::string message = MessageOf([&] { TARCGISFileTools::LoadARCGISFile(whole); });
+    EXPECT_EQ(message,
+              "File format error: value 'x' at column 1, row 1 is not a number in "
+              "TARCGISFileTools::LoadARCGISFile");
+    EXPECT_EQ(MessageOf([&] { TARCGISFileTools::LoadARCGISWindow(window, &nw, &se); }), message);
+    std::string rest;
+    std::getline(whole, rest);
+    EXPECT_EQ(rest, "x 6");
+    std::getline(window, rest);
+    EXPECT_EQ(rest, "x 6");
+
+    std::istringstream claim(
+        "ncols 2147483646 nrows 2147483646 xllcorner 0 yllcorner 0 cellsize 1 NODATA_value -9 "
+        "1 2 3");
+    TPoint outside(-1, -1);
+    EXPECT_EQ(MessageOf([&] { TARCGISFileTools::LoadARCGISWindow(claim, &outside, &outside); }),
+              "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile");
+}

@@ -33,7 +33,8 @@ class GRIDSNIP_EXPORT TARCGISFileTools {
     // are parsed into the map, each thread filling its own rows; every thread
     // is joined before the call returns, also when it throws. Anything else (a
     // FIFO, /dev/stdin) is read once, in order. Memory: the map, and 1 MiB of
-    // buffer a thread with at most 1 MiB of notes on where rows lie. Throws
+    // buffer a thread with at most 1 MiB of notes on where rows lie (and, for
+    // a single token of n bytes, up to about 3 n bytes while it is judged). Throws
     // "Unable to open file " followed by the name as given (also for a
     // folder), and "Unable to read file " followed by the name for a read
     // error or a file that changed while it was read.
@@ -51,7 +52,10 @@ class GRIDSNIP_EXPORT TARCGISFileTools {
     // "Ordinate is out of range in TAxis::GetIndex" for a corner outside the
     // grid. A regular file is read in two passes (the check on every
     // processor, then the window's rows alone); anything else once. Memory:
-    // the window's cells and axes, and at most 32 MiB besides.
+    // the window's cells and axes, and at most 32 MiB besides, with one
+    // exception: a single value is held whole while it is judged, so a token
+    // of n bytes (real grids have a few) takes up to about 3 n bytes then. On
+    // a failure the stream form leaves the stream just before the bad value.
     static TMap* LoadARCGISWindow(std::string fileName, TPoint* northWest, TPoint* southEast);
     // The same from the stream's current position, read once, keeping only
     // the window's values; the stream is left just after the last value read.
