@@ -216,9 +216,10 @@ void TOutputFile::Open() {
         if (fstat(fd, &status) != 0) {
             openFailed();
         }
-        // The stand-in of a closed standard stream is no output.
+        // The stand-in of a closed standard stream is no output. Where several
+        // standard streams hold the file, an output stream is preferred.
         int standard = -1;
-        for (int standardFd = 2; standardFd >= 0; --standardFd) {
+        for (int standardFd = 0; standardFd < 3; ++standardFd) {
             if (OpenOn(standardFd, status)) {
                 if (TStandardStreams::IsStandIn(standardFd)) {
                     openFailed();
