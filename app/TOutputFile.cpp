@@ -17,6 +17,7 @@
 #include <gridsnip/grid/TGridError.h>
 #include "app/TDescriptorAlias.h"
 #include "app/TStandardStreams.h"
+#include "files/TInputFile.h"
 
 namespace gridsnip::detail {
 
@@ -167,9 +168,9 @@ void TOutputFile::Protect(const TInput& input) {
     MbrBoolInput = input.Identity(MbrInput);
 }
 
-bool TOutputFile::IsInput(const struct stat& status) const {
-    return MbrBoolInput && MbrInput.MbrSizeDevice == static_cast<std::uint64_t>(status.st_dev) &&
-           MbrInput.MbrSizeInode == static_cast<std::uint64_t>(status.st_ino);
+bool TOutputFile::IsInput(int fd) const {
+    TInput::TFileId id;
+    return MbrBoolInput && TInputFile::IdentityOf(fd, id) && id == MbrInput;
 }
 
 void TOutputFile::Open() {
@@ -180,7 +181,7 @@ void TOutputFile::Open() {
         // Standard output bound to the input (1<> input, >> input) would
         // write into the file being read.
         struct stat status {};
-        if (fstat(1, &status) == 0 && S_ISREG(status.st_mode) && IsInput(status)) {
+        if (fstat(1, &status) == 0 && S_ISREG(status.st_mode) && IsInput(1)) {
             FailWrite();
         }
         MbrBoolOpen = true;
@@ -230,8 +231,7 @@ void TOutputFile::Open() {
         // The input is never written in place, nor through a descriptor's
         // alias: only replaced whole, by its own name or by a link.
         const bool regular = S_ISREG(status.st_mode);
-        if (IsInput(status) &&
-            (!regular || standard >= 0 || TDescriptorAlias::Through(MbrStrName))) {
+        if (IsInput(fd) && (!regular || standard >= 0 || TDescriptorAlias::Through(MbrStrName))) {
             openFailed();
         }
         if (standard > 0 && regular) {

@@ -61,7 +61,8 @@ class TOutputFile : public TOutput {
 
   private:
     [[noreturn]] void FailWrite() const;
-    bool IsInput(const struct stat& status) const;
+    // Whether descriptor `fd` is open on the input given to Protect.
+    bool IsInput(int fd) const;
 
     int MbrIntFd;
     std::string MbrStrName;        // as given

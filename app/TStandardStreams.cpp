@@ -3,11 +3,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+
+#include "files/TInputFile.h"
 
 namespace gridsnip::detail {
 
@@ -42,10 +42,8 @@ bool TStandardStreams::IsStandIn(int fd) {
 
 bool TStandardStreams::HoldsStandIn(const TInput::TFileId& id) {
     for (int fd = 0; fd < 3; ++fd) {
-        struct stat status {};
-        if (gStandIn[fd] && fstat(fd, &status) == 0 &&
-            static_cast<std::uint64_t>(status.st_dev) == id.MbrSizeDevice &&
-            static_cast<std::uint64_t>(status.st_ino) == id.MbrSizeInode) {
+        TInput::TFileId standIn;
+        if (gStandIn[fd] && TInputFile::IdentityOf(fd, standIn) && standIn == id) {
             return true;
         }
     }

@@ -27,11 +27,9 @@ void LookUp(double start, double step, std::int32_t segments, bool reversed,
     // before the first edge (the edges never decrease), one beyond where the
     // last edge can lie, or one that is not a number. So corners outside a
     // grid whose header claims billions of cells are refused at once.
-    const long double last = static_cast<long double>(start) +
-                             static_cast<long double>(step) * static_cast<long double>(segments);
-    const long double slack = std::abs(last) * static_cast<long double>(segments + 1) * 0x1p-52L;
+    const TEdgeRule::TReach reach = TEdgeRule::Reach(start, step, segments);
     const auto beyond = [&](double v) {
-        return !(v >= start) || static_cast<long double>(v) > last + slack;
+        return !(v >= start) || static_cast<long double>(v) > reach.MbrDblLast + reach.MbrDblSlack;
     };
     const bool settled[2] = {beyond(ordinates[0]), beyond(ordinates[1])};
     double previous = start;

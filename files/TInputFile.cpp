@@ -54,13 +54,20 @@ void TInputFile::Describe() {
     MbrSizeSize = MbrOpened.MbrSizeBytes - MbrSizeBase;
 }
 
+namespace {
+
+TInput::TFileId IdOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
+
 bool TInputFile::State(TState& state) const {
     struct stat status {};
     if (fstat(MbrIntFd, &status) != 0) {
         return false;
     }
-    state.MbrSizeDevice = static_cast<std::uint64_t>(status.st_dev);
-    state.MbrSizeInode = static_cast<std::uint64_t>(status.st_ino);
+    state.MbrId = IdOf(status);
     state.MbrSizeBytes = static_cast<std::uint64_t>(status.st_size);
     state.MbrLngModified[0] = status.st_mtim.tv_sec;
     state.MbrLngModified[1] = status.st_mtim.tv_nsec;
@@ -69,14 +76,17 @@ bool TInputFile::State(TState& state) const {
     return true;
 }
 
-bool TInputFile::Identity(TFileId& id) const {
+bool TInputFile::IdentityOf(int fd, TFileId& id) {
     struct stat status {};
-    if (fstat(MbrIntFd, &status) != 0) {
+    if (fd < 0 || fstat(fd, &status) != 0) {
         return false;
     }
-    id.MbrSizeDevice = static_cast<std::uint64_t>(status.st_dev);
-    id.MbrSizeInode = static_cast<std::uint64_t>(status.st_ino);
+    id = IdOf(status);
     return true;
+}
+
+bool TInputFile::Identity(TFileId& id) const {
+    return IdentityOf(MbrIntFd, id);
 }
 
 void TInputFile::CheckUnchanged() const {

@@ -35,11 +35,15 @@ class TInputFile : public TInput {
     [[noreturn]] void FailRead() const override;
 
     bool Identity(TFileId& id) const override;
+    // The identity of the file any descriptor of this process is open on;
+    // false when it cannot be had.
+    static bool IdentityOf(int fd, TFileId& id);
 
   private:
     // What CheckUnchanged compares.
     struct TState {
-        std::uint64_t MbrSizeDevice = 0, MbrSizeInode = 0, MbrSizeBytes = 0;
+        TFileId MbrId;
+        std::uint64_t MbrSizeBytes = 0;
         std::int64_t MbrLngModified[2] = {0, 0}, MbrLngChanged[2] = {0, 0};
         bool operator==(const TState&) const = default;
     };

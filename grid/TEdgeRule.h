@@ -52,22 +52,36 @@ class TEdgeRule {
         }
     }
 
+    // Where the last edge that Form forms from `start` by `segments` steps
+    // can lie: within MbrDblSlack of MbrDblLast, estimated in long double
+    // (start + n x step, where the double exponent would overflow). n
+    // roundings move a sum by at most n x 2^-53 of its size.
+    struct TReach {
+        long double MbrDblLast;
+        long double MbrDblSlack;
+    };
+    static TReach Reach(double start, double step, std::int32_t segments) {
+        const long double last =
+            static_cast<long double>(start) + static_cast<long double>(step) * segments;
+        const long double far = std::max(std::abs(static_cast<long double>(start)), std::abs(last));
+        return {last, far * static_cast<long double>(segments + 1) * 0x1p-52L};
+    }
+
     // True when every edge that Form forms from `start` by `segments` steps is
     // a finite number. The edges run one way from `start`, so they are all
-    // finite when the first and the last are. The last is estimated in long
-    // double (start + n x step, where the double exponent would overflow):
-    // n roundings move a sum by at most n x 2^-53 of its size, so an estimate
-    // clear of the largest double by more than that settles it; only a grid
-    // whose far edge lies that close to it is walked edge by edge.
+    // finite when the first and the last are: an estimate of the last (Reach)
+    // clear of the largest double settles it; only a grid whose far edge lies
+    // within rounding of it is walked edge by edge.
     static bool AllFinite(double start, double step, std::int32_t segments) {
         constexpr double kLargest = std::numeric_limits<double>::max();
         if (!(std::abs(start) <= kLargest && std::abs(step) <= kLargest)) {
             return false;
         }
-        const long double last =
-            static_cast<long double>(start) + static_cast<long double>(step) * segments;
-        const long double far = std::max(std::abs(static_cast<long double>(start)), std::abs(last));
-        const long double slack = far * static_cast<long double>(segments + 1) * 0x1p-52L;
+        const TReach reach = Reach(start, step, segments);
+        const long double far =
+            std::max(std::abs(static_cast<long double>(start)), std::abs(reach.MbrDblLast));
+        const long double slack = reach.MbrDblSlack;
+        const long double last = reach.MbrDblLast;
         if (far + slack <= kLargest) {
             return true;
         }
