@@ -8,8 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include <gridsnip/files/TARCGISFileTools.h>
 #include <gridsnip/grid/TAxis.h>
-#include "files/TARCGISScanner.h"
+#include <gridsnip/grid/TMap.h>
 #include "numbers/TNumberText.h"
 
 using namespace gridsnip::detail;
@@ -27,27 +28,31 @@ std::string Body(std::size_t count) {
     return body;
 }
 
+// A 1000 x 1000 grid with that body, as a stream.
+std::string Grid() {
+    return "ncols 1000\nnrows 1000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n" +
+           Body(1'000'000);
+}
+
+// The stream walk's check alone: a window of one cell checks every other value.
 void CheckTokens(benchmark::State& state) {
-    const std::string body = Body(1'000'000);
+    const std::string grid = Grid();
+    TPoint corner(0.5, 999.5);
     for (auto _ : state) {
-        std::istringstream in(body);
-        TARCGISScanner scanner(in);
-        scanner.SkipValues(1'000'000, 0, 1000);
+        std::istringstream in(grid);
+        delete TARCGISFileTools::LoadARCGISWindow(in, &corner, &corner);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.size()));
 }
 BENCHMARK(CheckTokens)->Unit(benchmark::kMillisecond);
 
 void ParseNumbers(benchmark::State& state) {
-    const std::string body = Body(1'000'000);
-    std::vector<double> values(1'000'000);
+    const std::string grid = Grid();
     for (auto _ : state) {
-        std::istringstream in(body);
-        TARCGISScanner scanner(in);
-        scanner.ReadValues(values.data(), 1'000'000, 0, 1000);
-        benchmark::DoNotOptimize(values.data());
+        std::istringstream in(grid);
+        delete TARCGISFileTools::LoadARCGISFile(in);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.size()));
 }
 BENCHMARK(ParseNumbers)->Unit(benchmark::kMillisecond);
 

@@ -92,7 +92,13 @@ class TValueSink : public TWindowSink {
         p = bad != nullptr ? bad : end;
         return p;
     }
-    void EndRow() override { ++MbrSizeRow; }
+    void EndRow() override {
+        // Once a whole row has arrived, the next ones are known to be as long.
+        if (MbrSizeRow < MbrRows.size()) {
+            MbrSizeReserve = MbrRows[MbrSizeRow].size();
+        }
+        ++MbrSizeRow;
+    }
     void Finish() override {}
 
   private:
@@ -253,23 +259,6 @@ std::unique_ptr<TMap> WindowMap(const THeader& header, const TGridWindow& window
     map->MbrVecValues = std::move(rows);
     map->MbrDblNoData = header.MbrDblNoData;
     return map;
-}
-
-// The values of columns first .. end - 1 of one row of the body, in pieces,
-// so that a row grows as its values arrive and never from a claim alone.
-std::vector<double> ReadRow(TARCGISScanner& scanner, std::int32_t columns, std::int32_t y,
-                            std::int32_t first, std::int32_t end, std::size_t reserve) {
-    std::vector<double> row;
-    row.reserve(reserve);
-    const std::int64_t base = std::int64_t{y} * columns;
-    for (std::int32_t x = first; x < end;) {
-        const std::int32_t piece = std::min(end - x, kFirstRowReserve);
-        const std::size_t filled = row.size();
-        row.resize(filled + static_cast<std::size_t>(piece));
-        scanner.ReadValues(row.data() + filled, piece, base + x, columns);
-        x += piece;
-    }
-    return row;
 }
 
 // Two corners as the window reads take them: none when either is not set, in
@@ -438,10 +427,11 @@ std::unique_ptr<TMap> TARCGISReader::ReadWhole(std::istream& in) {
     // than the input holds fails at the end of the input without having
     // reserved the claimed size first.
     TRows rows;
-    auto reserve = static_cast<std::size_t>(std::min(header.MbrLngColumns, kFirstRowReserve));
+    TValueSink sink(rows, 0,
+                    static_cast<std::size_t>(std::min(header.MbrLngColumns, kFirstRowReserve)));
+    TBodyWalk walk(scanner.Tokens(), nullptr, 0, header.MbrLngColumns);
     for (std::int32_t y = 0; y < header.MbrLngRows; ++y) {
-        rows.push_back(ReadRow(scanner, header.MbrLngColumns, y, 0, header.MbrLngColumns, reserve));
-        reserve = static_cast<std::size_t>(header.MbrLngColumns);
+        walk.Row(header.MbrLngColumns, sink);
     }
     return WholeMap(header, std::move(rows));
 }
@@ -453,28 +443,27 @@ std::unique_ptr<TMap> TARCGISReader::LoadWindow(std::istream& in, const TPoint* 
     const THeader header = scanner.ReadHeader();
     const std::int32_t columns = header.MbrLngColumns;
     const std::int64_t cells = std::int64_t{columns} * header.MbrLngRows;
+    TBodyWalk walk(scanner.Tokens(), nullptr, 0, columns);
     if (!corners.MbrBoolSet) {
-        scanner.SkipValues(cells, 0, columns);
+        walk.Skip(cells);
         corners.RequireSet();
     }
     const double(&at)[4] = corners.MbrDblAt;
     const TGridWindow window(header, at[0], at[1], at[2], at[3]);
     if (!window.Inside()) {
-        scanner.SkipValues(cells, 0, columns);
+        walk.Skip(cells);
         OutOfRange();
     }
     TRows rows;
-    std::int64_t cell = std::int64_t{window.North()} * columns;
-    scanner.SkipValues(cell + window.West(), 0, columns);
-    auto reserve = static_cast<std::size_t>(std::min(window.Columns(), kFirstRowReserve));
+    TValueSink sink(rows, 0,
+                    static_cast<std::size_t>(std::min(window.Columns(), kFirstRowReserve)));
+    walk.Skip(std::int64_t{window.North()} * columns);
     for (std::int32_t row = window.North(); row <= window.South(); ++row) {
-        rows.push_back(ReadRow(scanner, columns, row, window.West(), window.East() + 1, reserve));
-        reserve = static_cast<std::size_t>(window.Columns());
-        cell = std::int64_t{row} * columns + window.East() + 1;
-        const std::int64_t next =
-            row < window.South() ? std::int64_t{row + 1} * columns + window.West() : cells;
-        scanner.SkipValues(next - cell, cell, columns);
+        walk.Skip(window.West());
+        walk.Row(window.Columns(), sink);
+        walk.Skip(columns - 1 - window.East());
     }
+    walk.Skip(cells - walk.Cell());
     return WindowMap(header, window, std::move(rows));
 }
 

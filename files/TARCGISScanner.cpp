@@ -1,36 +1,20 @@
-// TARCGISScanner: reads the header and the value tokens of an ArcGIS ASCII grid.
+// TARCGISScanner: reads the header of an ArcGIS ASCII grid, and lends its body's tokens.
 #include "files/TARCGISScanner.h"
 
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
+#include <string>
 
 #include <gridsnip/grid/TGridError.h>
 #include "numbers/TNumberText.h"
-#include "numbers/TTextKernels.h"
 
 namespace gridsnip::detail {
 
 namespace {
 
 const char* const kWhere = " in TARCGISFileTools::LoadARCGISFile";
-
-// Reaches the get area of any stream buffer. Naming the protected members
-// through a derived class yields pointers to members of std::streambuf itself,
-// which may be applied to any buffer object.
-struct TGetArea : std::streambuf {
-    static char* Next(std::streambuf* buf) { return (buf->*(&TGetArea::gptr))(); }
-    static char* End(std::streambuf* buf) { return (buf->*(&TGetArea::egptr))(); }
-    // gbump takes an int: a get area larger than 2 GiB is passed in pieces.
-    static void Bump(std::streambuf* buf, std::ptrdiff_t n) {
-        constexpr std::ptrdiff_t kLargest = std::numeric_limits<int>::max();
-        for (; n > kLargest; n -= kLargest) {
-            (buf->*(&TGetArea::gbump))(static_cast<int>(kLargest));
-        }
-        (buf->*(&TGetArea::gbump))(static_cast<int>(n));
-    }
-};
 
 [[noreturn]] void FormatError(const std::string& what) {
     throw TGridError("File format error: " + what + kWhere);
@@ -54,70 +38,14 @@ void ReadItem(std::istream& in, const char* tag, const char* message, Number& va
 
 }  // namespace
 
-TARCGISScanner::TARCGISScanner(std::istream& in) : MbrIn(in), MbrBuf(in.rdbuf()) {}
+TARCGISScanner::TARCGISScanner(std::istream& in)
+    : MbrIn(in),
+      MbrFill(in),
+      MbrReader([this](char* to, std::size_t size) { return MbrFill.Fill(to, size); },
+                TInput::kBlock) {}
 
 TARCGISScanner::~TARCGISScanner() {
-    Commit();
-}
-
-void TARCGISScanner::Commit() {
-    if (MbrPtrCursor == &MbrChar + 1) {
-        MbrBuf->sbumpc();  // the peeked character of an unbuffered stream was taken
-    } else if (MbrPtrCursor != nullptr && MbrPtrCursor != &MbrChar) {
-        TGetArea::Bump(MbrBuf, MbrPtrCursor - TGetArea::Next(MbrBuf));
-    }
-    MbrPtrCursor = MbrPtrEnd = nullptr;
-}
-
-bool TARCGISScanner::Refill() {
-    Commit();
-    const int c = MbrBuf == nullptr ? std::char_traits<char>::eof() : MbrBuf->sgetc();
-    if (c == std::char_traits<char>::eof()) {
-        MbrIn.setstate(std::ios_base::eofbit);
-        return false;
-    }
-    MbrPtrCursor = TGetArea::Next(MbrBuf);
-    MbrPtrEnd = TGetArea::End(MbrBuf);
-    if (MbrPtrCursor == MbrPtrEnd) {
-        // A buffer without a get area: one peeked character at a time.
-        MbrChar = static_cast<char>(c);
-        MbrPtrCursor = &MbrChar;
-        MbrPtrEnd = &MbrChar + 1;
-    }
-    return true;
-}
-
-bool TARCGISScanner::NextToken(const char*& first, const char*& last) {
-    // White space, across as many blocks as it takes.
-    for (;;) {
-        MbrPtrCursor = TTextKernels::SkipSpace(MbrPtrCursor, MbrPtrEnd);
-        if (MbrPtrCursor != MbrPtrEnd) {
-            break;
-        }
-        if (!Refill()) {
-            return false;
-        }
-    }
-    const char* start = MbrPtrCursor;
-    MbrPtrCursor = TTextKernels::FindSpace(MbrPtrCursor, MbrPtrEnd);
-    if (MbrPtrCursor != MbrPtrEnd) {
-        first = start;
-        last = MbrPtrCursor;
-        return true;
-    }
-    // The block ended inside the token: gather it in the spill buffer.
-    MbrStrSpill.assign(start, MbrPtrCursor);
-    while (Refill()) {
-        start = MbrPtrCursor;
-        MbrPtrCursor = TTextKernels::FindSpace(MbrPtrCursor, MbrPtrEnd);
-        MbrStrSpill.append(start, MbrPtrCursor);
-        if (MbrPtrCursor != MbrPtrEnd) {
-            break;
-        }
-    }
-    first = MbrStrSpill.data();
-    last = first + MbrStrSpill.size();
-    return true;
+    MbrFill.Return(MbrReader.Unread());
 }
 
 TARCGISScanner::THeader TARCGISScanner::ReadHeader() {
@@ -139,7 +67,7 @@ TARCGISScanner::THeader TARCGISScanner::ReadHeader() {
     }
     const char* first;
     const char* last;
-    if (!NextToken(first, last)) {
+    if (!MbrReader.Next(first, last)) {
         EndOfFile();
     }
     if (!TNumberText::ParseDouble(first, last, header.MbrDblNoData)) {
@@ -158,90 +86,6 @@ TARCGISScanner::THeader TARCGISScanner::ReadHeader() {
         FormatError("cellsize must be a positive number");
     }
     return header;
-}
-
-template <typename Within, typename One>
-void TARCGISScanner::ScanBlocks(std::int64_t& count, Within within, One one) {
-    while (count > 0) {
-        if (MbrPtrCursor == MbrPtrEnd && !Refill()) {
-            EndOfFile();
-        }
-        // Every token that starts before the block's last white space ends at or
-        // before it: the loops over [cursor, safe) need no bounds test there.
-        const char* safe = TTextKernels::AfterLastSpace(MbrPtrCursor, MbrPtrEnd);
-        MbrPtrCursor = within(MbrPtrCursor, safe);
-        // What is left of the block is the start of a token that goes on in the
-        // next one, or white space: the next token one at a time.
-        if (count > 0 && MbrPtrCursor != MbrPtrEnd) {
-            const char* first;
-            const char* last;
-            if (!NextToken(first, last)) {
-                EndOfFile();
-            }
-            one(first, last);
-        }
-    }
-}
-
-void TARCGISScanner::Refuse(const char* first, const char* last, std::int64_t cell,
-                            std::int32_t columns) {
-    // A bad token in the block at hand: the stream is left just before it,
-    // after the last good value, whichever way the values were being read.
-    const auto at = reinterpret_cast<std::uintptr_t>(first);
-    if (at >= reinterpret_cast<std::uintptr_t>(MbrPtrCursor) &&
-        at < reinterpret_cast<std::uintptr_t>(MbrPtrEnd)) {
-        MbrPtrCursor = first;
-    }
-    ValueError(first, last, cell, columns);
-}
-
-void TARCGISScanner::ReadValues(double* values, std::int64_t count, std::int64_t cell,
-                                std::int32_t columns) {
-    const auto one = [&](const char* first, const char* last) {
-        if (!TNumberText::ParsePlainFast(first, last, *values) &&
-            !TNumberText::ParseDouble(first, last, *values)) {
-            Refuse(first, last, cell, columns);
-        }
-        ++values;
-        --count;
-        ++cell;
-    };
-    ScanBlocks(
-        count,
-        [&](const char* p, const char* safe) {
-            // `one` lowers count itself; `left` is the kernel's own tally.
-            std::int64_t left = count;
-            return TTextKernels::Tokens(p, safe, left, one);
-        },
-        one);
-}
-
-void TARCGISScanner::SkipValues(std::int64_t count, std::int64_t cell, std::int32_t columns) {
-    const auto one = [&](const char* first, const char* last) {
-        double ignored;
-        if (!TNumberText::ParseDouble(first, last, ignored)) {
-            Refuse(first, last, cell, columns);
-        }
-        --count;
-        ++cell;
-    };
-    ScanBlocks(
-        count,
-        [&](const char* p, const char* safe) {
-            for (;;) {
-                const std::int64_t before = count;
-                p = TTextKernels::SkipPlain(p, safe, count);
-                cell += before - count;
-                if (count == 0 || p == safe) {
-                    return p;
-                }
-                // A token that is not a plain number: the full rule.
-                const char* first = p;
-                p = TTextKernels::FindSpace(p, safe);
-                one(first, p);
-            }
-        },
-        one);
 }
 
 void TARCGISScanner::EndOfFile() {

@@ -1,21 +1,21 @@
-// TARCGISScanner: reads the header and the value tokens of an ArcGIS ASCII grid.
+// TARCGISScanner: reads the header of an ArcGIS ASCII grid, and lends its body's tokens.
 #pragma once
 
 #include <cstdint>
 #include <istream>
-#include <streambuf>
 #include <string>
+
+#include "files/TStreamFill.h"
+#include "files/TTokenReader.h"
 
 namespace gridsnip::detail {
 
-// The one implementation of the text rules of the format, shared by every
-// reader: the six header items with their messages and checks, and the body
-// tokens, each of which must be a number as a whole (TNumberText::ParseDouble).
-//
-// The body is scanned straight from the stream buffer's get area, a block at a
-// time (of any size), and the stream is left just after the last character
-// taken, as character-wise extraction would leave it. Nothing is allocated from
-// what the header claims.
+// The one implementation of the header's text rules, shared by every reader:
+// the six header items with their messages and checks. The body's tokens
+// come from the same token reader every reader walks (Tokens), fed straight
+// from the stream's buffer; the stream is handed back just after the last
+// token used, as character-wise extraction would leave it. Nothing is
+// allocated from what the header claims.
 class TARCGISScanner {
   public:
     struct THeader {
@@ -28,7 +28,7 @@ class TARCGISScanner {
     };
 
     explicit TARCGISScanner(std::istream& in);
-    // Hands the stream back positioned just after the last character taken.
+    // Hands the stream back positioned just after the last token used.
     ~TARCGISScanner();
     TARCGISScanner(const TARCGISScanner&) = delete;
     TARCGISScanner& operator=(const TARCGISScanner&) = delete;
@@ -38,13 +38,8 @@ class TARCGISScanner {
     // must be a positive number", and the end-of-file message.
     THeader ReadHeader();
 
-    // The next `count` body values, converted into `values` (ReadValues) or
-    // only checked (SkipValues), each by the full rule; they throw the
-    // end-of-file message or "value 'TOKEN' at column C, row R is not a number". `cell` is the
-    // number of the first of them in the body (row-major, from 0) and `columns` the row length, for
-    // the messages. The bulk forms scan whole blocks without a call per value.
-    void ReadValues(double* values, std::int64_t count, std::int64_t cell, std::int32_t columns);
-    void SkipValues(std::int64_t count, std::int64_t cell, std::int32_t columns);
+    // The tokens after the header, for a walk over the body (TBodyWalk).
+    TTokenReader& Tokens() { return MbrReader; }
 
     // The two body messages, written here only: "Unexpected end of file found
     // in TARCGISFileTools::LoadARCGISFile", and the bad value message for the
@@ -55,26 +50,9 @@ class TARCGISScanner {
                                         std::int32_t columns);
 
   private:
-    // The body a block at a time: `within(cursor, safe)` takes the tokens that
-    // lie wholly in [cursor, safe), lowering `count`, and returns where it
-    // stopped; a token cut by the block's end goes to `one(first, last)`.
-    template <typename Within, typename One>
-    void ScanBlocks(std::int64_t& count, Within within, One one);
-    // The next token as [first, last); false at the end of the input.
-    bool NextToken(const char*& first, const char*& last);
-    // ValueError, the stream left just before the bad token.
-    [[noreturn]] void Refuse(const char* first, const char* last, std::int64_t cell,
-                             std::int32_t columns);
-    // Makes the get area current: after a refill the cursor is its start.
-    bool Refill();
-    void Commit();
-
     std::istream& MbrIn;
-    std::streambuf* MbrBuf;
-    const char* MbrPtrCursor = nullptr;  // the next character in the get area
-    const char* MbrPtrEnd = nullptr;     // the end of the get area
-    std::string MbrStrSpill;             // a token cut by the end of the get area
-    char MbrChar = 0;                    // the peeked character of an unbuffered stream
+    TStreamFill MbrFill;
+    TTokenReader MbrReader;
 };
 
 }  // namespace gridsnip::detail

@@ -13,7 +13,8 @@ void TBodyWalk::Missing() const {
     TARCGISScanner::EndOfFile();
 }
 
-void TBodyWalk::Bad(const char* first, const char* last) const {
+void TBodyWalk::Bad(const char* first, const char* last) {
+    MbrReader.Consume(first);
     if (MbrPtrTrusted != nullptr) {
         MbrPtrTrusted->FailRead();
     }
@@ -60,7 +61,9 @@ void TBodyWalk::Row(std::int64_t count, TWindowSink& sink) {
             if (bad != nullptr) {
                 Bad(bad, badEnd);
             }
-            p = TTextKernels::SkipSpace(p, safe);
+            if (count > 0) {
+                p = TTextKernels::SkipSpace(p, safe);
+            }
         }
         MbrReader.Consume(p);
     }

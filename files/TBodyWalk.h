@@ -20,7 +20,8 @@ class TBodyWalk {
         : MbrReader(reader), MbrPtrTrusted(checked), MbrLngCell(cell), MbrLngColumns(columns) {}
 
     // Passes over `count` tokens, each checked by the full rule unless phase 1
-    // checked them.
+    // checked them. Skip and Row leave the reader just after the last token
+    // they took, or just before a bad one.
     void Skip(std::int64_t count);
     // Hands the next `count` tokens to `sink`, then ends its row.
     void Row(std::int64_t count, TWindowSink& sink);
@@ -30,7 +31,9 @@ class TBodyWalk {
 
   private:
     [[noreturn]] void Missing() const;
-    [[noreturn]] void Bad(const char* first, const char* last) const;
+    // The reader is left before the bad token [first, last), which lies in its
+    // buffer.
+    [[noreturn]] void Bad(const char* first, const char* last);
 
     TTokenReader& MbrReader;
     // The file whose tokens phase 1 checked, so this walk trusts them; null

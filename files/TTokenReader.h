@@ -46,6 +46,9 @@ class TTokenReader {
     // end of the input.
     bool Next(const char*& first, const char*& last);
 
+    // How many bytes were read but not yet used.
+    std::size_t Unread() const { return MbrSizeEnd - MbrSizeCursor; }
+
     // Offset of the cursor from the first byte the reader was given.
     std::uint64_t Offset() const { return MbrSizeBase + MbrSizeCursor; }
 

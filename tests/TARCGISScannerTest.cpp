@@ -1,10 +1,12 @@
-// TARCGISScanner: the fast token checks agree with the full number rule.
+// TARCGISScanner: the fast token checks agree with the full number rule, and the stream
+// forms read the body block-wise as the rule reads it token by token.
 #include "files/TARCGISScanner.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include <gridsnip/files/TARCGISFileTools.h>
+#include "TCropReference.h"
 #include "TestSupport.h"
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
@@ -83,14 +86,8 @@ TEST(TARCGISScanner, UnbufferedStreamsKeepTheirPosition) {
     } buffer;
     buffer.text = "ncols 2 nrows 1 xllcorner 0 yllcorner 0 cellsize 1 NODATA_value -1 5 6 rest";
     std::istream in(&buffer);
-    {
-        TARCGISScanner scanner(in);
-        EXPECT_EQ(scanner.ReadHeader().MbrLngColumns, 2);
-        double values[2];
-        scanner.ReadValues(values, 2, 0, 2);
-        EXPECT_EQ(values[0], 5);
-        EXPECT_EQ(values[1], 6);
-    }
+    const std::unique_ptr<TMap> map(TARCGISFileTools::LoadARCGISFile(in));
+    EXPECT_EQ(map->MbrVecValues, (std::vector<std::vector<double>>{{5, 6}}));
     EXPECT_EQ(buffer.text.substr(buffer.at), " rest");
 }
 
@@ -113,6 +110,9 @@ std::string FirstBadToken(const std::vector<std::string>& tokens, int columns) {
 
 }  // namespace
 
+// The stream loads walk the body with the token reader a block at a time:
+// every token at every offset of a block, whole or cut by the block's end, is
+// judged as the plain rule judges it token by token.
 TEST(TARCGISScanner, BlockScansAgreeWithTheRuleTokenByToken) {
     ForEachKernelForm([&](TTextKernels::TForm) {
         // Long bodies, so that the block-wise paths see every kind of token at every
@@ -124,7 +124,8 @@ TEST(TARCGISScanner, BlockScansAgreeWithTheRuleTokenByToken) {
         std::mt19937 random(3);
         for (int trial = 0; trial < 1000; ++trial) {
             const int columns = 1 + static_cast<int>(random() % 40);
-            const int count = columns * (1 + static_cast<int>(random() % 60));
+            const int rows = 1 + static_cast<int>(random() % 60);
+            const int count = columns * rows;
             std::vector<std::string> tokens;
             std::string body;
             for (int i = 0; i < count; ++i) {
@@ -137,31 +138,34 @@ TEST(TARCGISScanner, BlockScansAgreeWithTheRuleTokenByToken) {
                 tokens.push_back(t);
                 body += t + separators[random() % 6];
             }
+            const std::string grid = "ncols " + std::to_string(columns) + " nrows " +
+                                     std::to_string(rows) +
+                                     " xllcorner 0 yllcorner 0 cellsize 1 NODATA_value -1\n" + body;
             const std::string expected = FirstBadToken(tokens, columns);
-            for (bool convert : {false, true}) {
-                std::istringstream in(body);
-                TARCGISScanner scanner(in);
-                std::vector<double> values(static_cast<std::size_t>(count));
+            // Whole: every value parsed. Window of the first cell: the rest skipped.
+            for (bool whole : {true, false}) {
+                std::istringstream in(grid);
+                std::unique_ptr<TMap> map;
                 std::string message;
                 try {
-                    if (convert) {
-                        scanner.ReadValues(values.data(), count, 0, columns);
-                    } else {
-                        scanner.SkipValues(count, 0, columns);
-                    }
+                    TPoint corner(0.5, rows - 0.5);
+                    map.reset(whole ? TARCGISFileTools::LoadARCGISFile(in)
+                                    : TARCGISFileTools::LoadARCGISWindow(in, &corner, &corner));
                 } catch (const std::exception& error) {
                     message = error.what();
                 }
-                ASSERT_EQ(message, expected) << "trial " << trial << (convert ? " read" : " skip");
-                if (convert && expected.empty()) {
-                    for (int i = 0; i < count; ++i) {
-                        double v;
-                        const std::string& t = tokens[static_cast<std::size_t>(i)];
-                        TNumberText::ParseDouble(t.data(), t.data() + t.size(), v);
-                        ASSERT_EQ(std::bit_cast<std::uint64_t>(values[static_cast<std::size_t>(i)]),
-                                  std::bit_cast<std::uint64_t>(v))
-                            << t;
-                    }
+                ASSERT_EQ(message, expected) << "trial " << trial << (whole ? " whole" : " window");
+                if (!expected.empty()) {
+                    continue;
+                }
+                for (int i = 0; i < (whole ? count : 1); ++i) {
+                    double v;
+                    const std::string& t = tokens[static_cast<std::size_t>(i)];
+                    TNumberText::ParseDouble(t.data(), t.data() + t.size(), v);
+                    const double read = map->MbrVecValues[static_cast<std::size_t>(i / columns)]
+                                                         [static_cast<std::size_t>(i % columns)];
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(v))
+                        << t;
                 }
             }
         }
@@ -212,4 +216,70 @@ TEST(TARCGISScanner, GetAreasLargerThanTwoGiB) {
     std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(rest, " rest");
     munmap(area, kSize);
+}
+
+// The stream forms read what the stream buffer shows and give back what they
+// did not use: with get areas of every small size (and none at all), a load
+// equals the plain load and the stream stands just after the last value,
+// also when that value or the white space after it is cut by a get area's end.
+TEST(TARCGISScanner, StreamsOfEveryGetAreaStandJustAfterTheLastValue) {
+    // Shows its text `piece` bytes at a time; 0: no get area (peeked one by one).
+    struct Pieces : std::streambuf {
+        std::string text;
+        std::size_t piece = 1;
+        std::size_t at = 0;
+        int_type underflow() override {
+            if (at >= text.size()) {
+                return traits_type::eof();
+            }
+            if (piece == 0) {
+                return traits_type::to_int_type(text[at]);
+            }
+            const std::size_t n = std::min(piece, text.size() - at);
+            setg(text.data() + at, text.data() + at, text.data() + at + n);
+            at += n;
+            return traits_type::to_int_type(*gptr());
+        }
+        int_type uflow() override {
+            if (piece != 0) {
+                return std::streambuf::uflow();
+            }
+            return at < text.size() ? traits_type::to_int_type(text[at++]) : traits_type::eof();
+        }
+    };
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 400; ++trial) {
+        const int columns = 1 + static_cast<int>(random() % 5);
+        const int rows = 1 + static_cast<int>(random() % 5);
+        std::string grid = "ncols " + std::to_string(columns) + " nrows " + std::to_string(rows) +
+                           " xllcorner 0 yllcorner 0 cellsize 1 NODATA_value -1\n";
+        // The last value ends where the rest begins.
+        for (int i = 0; i < columns * rows; ++i) {
+            grid += (i == 0 ? "" : random() % 3 ? " " : "\r\n") + RandomPlainToken(random);
+        }
+        const std::string rest = random() % 2 ? " \n rest" : "\nx";
+        const std::unique_ptr<TMap> expected = TCropReference::Load(grid);
+        TPoint corner(0.5 + random() % columns, 0.5 + random() % rows);
+        for (bool whole : {true, false}) {
+            Pieces buffer;
+            buffer.text = grid + rest;
+            buffer.piece = static_cast<std::size_t>(trial % 14);
+            std::istream in(&buffer);
+            const std::unique_ptr<TMap> map(
+                whole ? TARCGISFileTools::LoadARCGISFile(in)
+                      : TARCGISFileTools::LoadARCGISWindow(in, &corner, &corner));
+            const auto column = static_cast<std::size_t>(corner.MbrDblX);
+            const auto row = static_cast<std::size_t>(rows - 1 - static_cast<int>(corner.MbrDblY));
+            if (whole) {
+                ASSERT_EQ(map->MbrVecValues, expected->MbrVecValues) << grid;
+            } else {
+                ASSERT_EQ(map->MbrVecValues,
+                          (std::vector<std::vector<double>>{{expected->MbrVecValues[row][column]}}))
+                    << grid;
+            }
+            const std::string left((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            ASSERT_EQ(left, rest) << "piece " << buffer.piece << "\n" << grid;
+        }
+    }
 }

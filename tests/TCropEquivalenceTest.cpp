@@ -151,8 +151,8 @@ TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
                                        coordinate(west, columns), coordinate(south, rows)};
             const TCropOutcome plain = TCropReference::Plain(grid.str(), corners);
             const TWay way = RandomWay(random);
-            // The library's loads on the same reader: the parallel whole load
-            // equals the stream load, the windowed loads equal Extract of it.
+            // The library's loads: the stream and the parallel whole loads equal
+            // the plain load, the windowed loads equal Extract of it.
             const std::string text = grid.str();
             const auto memory = [&] {
                 return TMemoryInput(text, way.MbrSizePiece, way.MbrBoolPositional);
@@ -168,18 +168,22 @@ TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
             unsetCorners += unset ? 1 : 0;
             const TPoint nw(corners[0], corners[1]), se(corners[2], corners[3]);
             const TPoint* second = unset ? nullptr : &se;
-            const std::string whole = Outcome(
-                stream([](std::istream& in) { return TARCGISFileTools::LoadARCGISFile(in); }));
+            // The plain token-by-token load is the reference for every load.
+            const std::string whole = Outcome([&] { return TCropReference::Load(text).release(); });
+            ASSERT_EQ(Outcome(stream(
+                          [](std::istream& in) { return TARCGISFileTools::LoadARCGISFile(in); })),
+                      whole)
+                << text;
             ASSERT_EQ(Outcome([&] {
                           TMemoryInput input = memory();
                           return TARCGISReader::ReadWhole(input, way.MbrOptions).release();
                       }),
                       whole)
                 << text;
-            const std::string window = Outcome(stream([&](std::istream& in) {
-                const std::unique_ptr<TMap> loaded(TARCGISFileTools::LoadARCGISFile(in));
+            const std::string window = Outcome([&] {
+                const std::unique_ptr<TMap> loaded = TCropReference::Load(text);
                 return TMapTools::Extract(loaded.get(), &nw, second);
-            }));
+            });
             ASSERT_EQ(
                 Outcome([&] {
                     TMemoryInput input = memory();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gridsnip/files/TARCGISFileTools.h>
 #include <gridsnip/grid/TGridError.h>
@@ -82,14 +83,85 @@ class TCropReference {
         return std::string(text, gridsnip::detail::TNumberText::FormatExact(text, value));
     }
 
-    // The whole grid loaded, cut by Extract, and written as the writer writes
+    // The whole grid loaded token by token, the plain way: the header by the
+    // library (its rules are not what this reference checks), the body split
+    // at white space and each token judged by the full number rule, the first
+    // bad or missing one giving the load's message. A header the library
+    // refuses gives its message.
+    static std::unique_ptr<TMap> Load(const std::string& grid) {
+        const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        std::vector<std::string> words;
+        std::size_t at = 0;
+        while (at < grid.size()) {
+            while (at < grid.size() && isSpace(grid[at])) {
+                ++at;
+            }
+            const std::size_t start = at;
+            while (at < grid.size() && !isSpace(grid[at])) {
+                ++at;
+            }
+            if (at > start) {
+                words.push_back(grid.substr(start, at - start));
+            }
+        }
+        // The header alone: its own message, or the end-of-file message when
+        // it is sound.
+        std::string header;
+        for (std::size_t k = 0; k < 12 && k < words.size(); ++k) {
+            header += words[k] + "\n";
+        }
+        try {
+            std::istringstream in(header);
+            delete TARCGISFileTools::LoadARCGISFile(in);
+        } catch (const TGridError& error) {
+            if (std::string(error.what()).rfind("Unexpected end of file", 0) != 0 ||
+                words.size() < 12) {
+                throw;
+            }
+        }
+        const std::size_t columns = std::stoul(words[1]);
+        const std::size_t cells = columns * std::stoul(words[3]);
+        std::vector<double> values;
+        for (std::size_t k = 0; k < cells; ++k) {
+            if (12 + k >= words.size()) {
+                throw TGridError(
+                    "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile");
+            }
+            const std::string& token = words[12 + k];
+            double value;
+            if (!gridsnip::detail::TNumberText::ParseDouble(token.data(),
+                                                            token.data() + token.size(), value)) {
+                std::string shown = token.substr(0, 32);
+                for (char& c : shown) {
+                    c = c < 0x20 || c > 0x7e ? '?' : c;
+                }
+                throw TGridError("File format error: value '" + shown + "' at column " +
+                                 std::to_string(k % columns) + ", row " +
+                                 std::to_string(k / columns) +
+                                 " is not a number in TARCGISFileTools::LoadARCGISFile");
+            }
+            values.push_back(value);
+        }
+        // The geometry from the header over a body of zeros, then the values.
+        std::string zeros = header;
+        for (std::size_t k = 0; k < cells; ++k) {
+            zeros += "0 ";
+        }
+        std::istringstream in(zeros);
+        std::unique_ptr<TMap> map(TARCGISFileTools::LoadARCGISFile(in));
+        for (std::size_t k = 0; k < cells; ++k) {
+            map->MbrVecValues[k / columns][k % columns] = values[k];
+        }
+        return map;
+    }
+
+    // The whole grid loaded (Load), cut by Extract, and written as the writer writes
     // a map (header from the map's edge axes, one row per line, every value
     // followed by a blank) with every number by the exact rule.
     static TCropOutcome Plain(const std::string& grid, const double (&corners)[4]) {
         TCropOutcome outcome;
         try {
-            std::istringstream in(grid);
-            const std::unique_ptr<TMap> whole(TARCGISFileTools::LoadARCGISFile(in));
+            const std::unique_ptr<TMap> whole = Load(grid);
             const TPoint nw(corners[0], corners[1]), se(corners[2], corners[3]);
             const std::unique_ptr<TMap> window(TMapTools::Extract(whole.get(), &nw, &se));
             const double west = window->MbrPtrXAxisInterval->GetPoint(0)->MbrDblX;

@@ -25,7 +25,8 @@ class GRIDSNIP_EXPORT TARCGISFileTools {
     // NODATA_value is not a number in ...", "File format error: value 'TOKEN' at
     // column C, row R is not a number in ..." and "Unexpected end of file found
     // in TARCGISFileTools::LoadARCGISFile". Memory grows with the values read,
-    // never with what the header claims.
+    // never with what the header claims: the map, and a buffer of 1 MiB (a
+    // single token of n bytes takes up to about 3 n bytes while it is judged).
     static TMap* LoadARCGISFile(std::istream& in);
     // Opens the named file and reads it as above, giving the same map and the
     // same messages in the same order. A regular file is read in two passes on
