@@ -14,6 +14,7 @@
 #include <gridsnip/tools/TMapTools.h>
 #include "app/TCropCommand.h"
 #include "app/TOutput.h"
+#include "files/TARCGISScanner.h"
 #include "files/TInput.h"
 #include "numbers/TNumberText.h"
 
@@ -84,15 +85,23 @@ class TCropReference {
     }
 
     // The whole grid loaded token by token, the plain way: the header by the
-    // library (its rules are not what this reference checks), the body split
-    // at white space and each token judged by the full number rule, the first
-    // bad or missing one giving the load's message. A header the library
-    // refuses gives its message.
+    // format's header reader (its rules are not what this reference checks),
+    // the body split at white space and each token judged by the full number
+    // rule, the first bad or missing one giving the load's message.
     static std::unique_ptr<TMap> Load(const std::string& grid) {
+        // The header by the format's header reader, which leaves the stream
+        // just after the NODATA value.
+        std::istringstream in(grid);
+        gridsnip::detail::TARCGISScanner::THeader header;
+        {
+            gridsnip::detail::TARCGISScanner scanner(in);
+            header = scanner.ReadHeader();
+        }
+        const auto end = static_cast<std::size_t>(
+            in.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
         const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-        std::vector<std::string> words;
-        std::size_t at = 0;
-        while (at < grid.size()) {
+        std::vector<std::string> tokens;
+        for (std::size_t at = end; at < grid.size();) {
             while (at < grid.size() && isSpace(grid[at])) {
                 ++at;
             }
@@ -101,33 +110,18 @@ class TCropReference {
                 ++at;
             }
             if (at > start) {
-                words.push_back(grid.substr(start, at - start));
+                tokens.push_back(grid.substr(start, at - start));
             }
         }
-        // The header alone: its own message, or the end-of-file message when
-        // it is sound.
-        std::string header;
-        for (std::size_t k = 0; k < 12 && k < words.size(); ++k) {
-            header += words[k] + "\n";
-        }
-        try {
-            std::istringstream in(header);
-            delete TARCGISFileTools::LoadARCGISFile(in);
-        } catch (const TGridError& error) {
-            if (std::string(error.what()).rfind("Unexpected end of file", 0) != 0 ||
-                words.size() < 12) {
-                throw;
-            }
-        }
-        const std::size_t columns = std::stoul(words[1]);
-        const std::size_t cells = columns * std::stoul(words[3]);
+        const auto columns = static_cast<std::size_t>(header.MbrLngColumns);
+        const std::size_t cells = columns * static_cast<std::size_t>(header.MbrLngRows);
         std::vector<double> values;
         for (std::size_t k = 0; k < cells; ++k) {
-            if (12 + k >= words.size()) {
+            if (k >= tokens.size()) {
                 throw TGridError(
                     "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile");
             }
-            const std::string& token = words[12 + k];
+            const std::string& token = tokens[k];
             double value;
             if (!gridsnip::detail::TNumberText::ParseDouble(token.data(),
                                                             token.data() + token.size(), value)) {
@@ -143,12 +137,12 @@ class TCropReference {
             values.push_back(value);
         }
         // The geometry from the header over a body of zeros, then the values.
-        std::string zeros = header;
+        std::string zeros = grid.substr(0, end);
         for (std::size_t k = 0; k < cells; ++k) {
-            zeros += "0 ";
+            zeros += " 0";
         }
-        std::istringstream in(zeros);
-        std::unique_ptr<TMap> map(TARCGISFileTools::LoadARCGISFile(in));
+        std::istringstream again(zeros);
+        std::unique_ptr<TMap> map(TARCGISFileTools::LoadARCGISFile(again));
         for (std::size_t k = 0; k < cells; ++k) {
             map->MbrVecValues[k / columns][k % columns] = values[k];
         }
