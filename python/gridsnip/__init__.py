@@ -160,6 +160,13 @@ def _path(path: PathLike) -> bytes:
     return os.fsencode(path)
 
 
+def _threads(threads: int) -> int:
+    threads = int(threads)
+    if threads < 0:
+        raise ValueError(f"threads must be 0 (every processor) or more, not {threads}")
+    return threads
+
+
 def _grid(parts: Tuple[np.ndarray, float, float, float, float]) -> Grid:
     values, xllcorner, yllcorner, cellsize, nodata = parts
     grid = Grid.__new__(Grid)
@@ -180,7 +187,7 @@ def read(source: Source, *, threads: int = 0) -> Grid:
     that breaks the format, OSError for a file that cannot be opened or read;
     an exception of a file object's own passes through unchanged.
     """
-    return _grid(_gridsnip.read(_source(source), threads))
+    return _grid(_gridsnip.read(_source(source), _threads(threads)))
 
 
 def read_window(
@@ -203,7 +210,12 @@ def read_window(
     """
     return _grid(
         _gridsnip.read_window(
-            _source(source), float(nw_lon), float(nw_lat), float(se_lon), float(se_lat), threads
+            _source(source),
+            float(nw_lon),
+            float(nw_lat),
+            float(se_lon),
+            float(se_lat),
+            _threads(threads),
         )
     )
 

@@ -75,16 +75,22 @@ class TPythonStream : public TInput {
             return count;
         }
         py::object data = MbrFile.attr("read")(size);
-        if (!PyBytes_Check(data.ptr()) && !PyByteArray_Check(data.ptr())) {
+        // Any bytes-like result (bytes, bytearray, memoryview); text has no buffer.
+        Py_buffer view;
+        if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) {
+            PyErr_Clear();
             throw py::type_error(
                 "the grid's file object must be opened in binary mode (read gave no bytes)");
         }
-        const std::string bytes = data.cast<std::string>();
-        if (bytes.size() > size) {
+        const auto count = static_cast<std::size_t>(view.len);
+        if (count <= size) {
+            std::memcpy(to, view.buf, count);
+        }
+        PyBuffer_Release(&view);
+        if (count > size) {
             throw py::value_error("the grid's file object's read returned too many bytes");
         }
-        std::memcpy(to, bytes.data(), bytes.size());
-        return bytes.size();
+        return count;
     }
     bool Positional() const override { return false; }
     std::uint64_t Size() const override { return 0; }

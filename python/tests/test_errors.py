@@ -103,6 +103,8 @@ def test_a_file_objects_own_error_passes_through():
         gridsnip.read(42)
     with pytest.raises(TypeError, match="binary mode"):
         gridsnip.read(io.StringIO(GOOD_HEADER))
+    with pytest.raises(ValueError, match="threads must be 0 .every processor. or more, not -1"):
+        gridsnip.read(io.BytesIO(b""), threads=-1)
 
 
 @pytest.mark.parametrize(

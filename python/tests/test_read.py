@@ -20,14 +20,16 @@ from conftest import (
 
 
 class ReadOnly:
-    """A binary file object with read alone (no readinto), giving few bytes at a time."""
+    """A binary file object with read alone (no readinto), giving few bytes at a time,
+    as bytes or as another bytes-like type."""
 
-    def __init__(self, data, most=7):
+    def __init__(self, data, most=7, kind=bytes):
         self._data = io.BytesIO(data)
         self._most = most
+        self._kind = kind
 
     def read(self, size=-1):
-        return self._data.read(min(size, self._most))
+        return self._kind(self._data.read(min(size, self._most)))
 
 
 # Each way a grid reaches read: a path (str or os.PathLike), a file object with
@@ -37,6 +39,7 @@ SOURCES = {
     "pathlike": lambda path, data: path,
     "readinto": lambda path, data: io.BytesIO(data),
     "read": lambda path, data: ReadOnly(data),
+    "read-bytearray": lambda path, data: ReadOnly(data, 4096, bytearray),
     "gzip": lambda path, data: gzip.GzipFile(fileobj=io.BytesIO(gzip.compress(data))),
 }
 
