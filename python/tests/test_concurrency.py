@@ -153,3 +153,15 @@ def test_signals_are_handled_during_a_read_and_a_quiet_handler_lets_it_go_on():
     finally:
         signal.signal(signal.SIGUSR1, previous)
     assert same_bits(grid.values, parse_grid(data)["values"])
+
+
+def test_writing_leaves_pythons_signal_handlers_alone(tmp_path):
+    # Guards the command's output file: it must not put its own handlers in
+    # place of Python's, or Ctrl-C would end the interpreter after a write.
+    source = tmp_path / "grid.asc"
+    gridsnip.write(source, gridsnip.Grid([[1.0, 2.0], [3.0, 4.0]], 0, 0, 1))
+    gridsnip.crop(0.5, 1.5, 1.5, 0.5, source, tmp_path / "window.asc")
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        for _ in range(1000):  # the handler runs between two statements
+            pass
