@@ -468,9 +468,28 @@ class TCellBlock {
     std::unique_ptr<double[]> MbrPtrValues;
 };
 
+// Values into a TCellBlock, in order.
+class TBlockSink : public TWindowSink {
+  public:
+    explicit TBlockSink(TCellBlock* block = nullptr) : MbrPtrBlock(block) {}
+    void Header(const THeader&) override {}
+    void Begin(const TGridWindow&, bool) override {}
+    const char* Take(const char* first, const char* safe, std::int64_t& count, const char*& bad,
+                     const char*& badEnd) override {
+        TCellBlock& block = *MbrPtrBlock;
+        return ParseTokens(first, safe, count, bad, badEnd,
+                           [&](double value) { block.Put(value); });
+    }
+    void EndRow() override {}
+    void Finish() override {}
+
+  protected:
+    TCellBlock* MbrPtrBlock;
+};
+
 // A window's values into one block: had at once from a checked file, grown as
 // they arrive from a stream.
-class TWindowCells : public TWindowSink {
+class TWindowCells : public TBlockSink {
   public:
     void Header(const THeader& header) override {
         MbrCells.MbrDblCellSize = header.MbrDblCellSize;
@@ -482,14 +501,8 @@ class TWindowCells : public TWindowSink {
         window.Corner(MbrCells.MbrDblWest, MbrCells.MbrDblSouth);
         MbrBlock =
             std::make_unique<TCellBlock>(std::int64_t{window.Columns()} * window.Rows(), held);
+        MbrPtrBlock = MbrBlock.get();
     }
-    const char* Take(const char* first, const char* safe, std::int64_t& count, const char*& bad,
-                     const char*& badEnd) override {
-        TCellBlock& block = *MbrBlock;
-        return ParseTokens(first, safe, count, bad, badEnd,
-                           [&](double value) { block.Put(value); });
-    }
-    void EndRow() override {}
     void Finish() override { MbrCells.MbrPtrValues = MbrBlock->Release(); }
 
     TARCGISReader::TCells MbrCells;
@@ -535,19 +548,7 @@ void WholeStreamCells(TInput& input, TInputStreamBuf& buffer, const THeader& hea
         },
         TInput::kBlock);
     TBodyWalk walk(reader, nullptr, 0, header.MbrLngColumns);
-    struct TGrown : TWindowSink {
-        TCellBlock& MbrBlock;
-        explicit TGrown(TCellBlock& block) : MbrBlock(block) {}
-        void Header(const THeader&) override {}
-        void Begin(const TGridWindow&, bool) override {}
-        const char* Take(const char* first, const char* safe, std::int64_t& count, const char*& bad,
-                         const char*& badEnd) override {
-            return ParseTokens(first, safe, count, bad, badEnd,
-                               [&](double value) { MbrBlock.Put(value); });
-        }
-        void EndRow() override {}
-        void Finish() override {}
-    } sink(block);
+    TBlockSink sink(&block);
     for (std::int32_t row = 0; row < header.MbrLngRows; ++row) {
         walk.Row(header.MbrLngColumns, sink);
     }
