@@ -136,3 +136,21 @@ def test_grid_takes_any_2d_array_of_numbers():
     kept = np.ones((2, 2))
     assert gridsnip.Grid(kept, 0, 0, 1).values is kept  # no copy of a float64 C array
     assert (ints.nodata, ints.nrows, ints.ncols) == (-9999.0, 2, 3)
+
+
+def test_a_headers_claim_alone_allocates_nothing(tmp_path):
+    # Guards the array's allocation: had only once the file holds the cells (a
+    # file), grown as values arrive (a stream), so a claim of 4.6e18 cells over a
+    # short body fails with the format's message, not MemoryError.
+    text = (
+        "ncols 2147483646\nnrows 2147483646\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+        "NODATA_value -9999\n1 2 3\n"
+    )
+    path = tmp_path / "claim.asc"
+    path.write_text(text)
+    message = "^Unexpected end of file found in TARCGISFileTools::LoadARCGISFile$"
+    for source in (lambda: path, lambda: io.BytesIO(text.encode())):
+        with pytest.raises(gridsnip.GridError, match=message):
+            gridsnip.read(source())
+        with pytest.raises(gridsnip.GridError, match=message):
+            gridsnip.read_window(source(), 0.5, 2147483645.5, 2147483645.5, 0.5)
