@@ -1,6 +1,7 @@
 // TCropCommand: the gridsnip command, runnable on any input and output.
 #include "app/TCropCommand.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "app/TOutputFile.h"
 #include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
+#include "files/TSystemError.h"
 
 namespace gridsnip::detail {
 
@@ -25,29 +27,9 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
                 "Usage: gridsnip NW-Longitude NW-Latitude SE-Longitude SE-Latitude input_file "
                 "output_file");
         }
-        const double nwX = std::atof(argv[1]);
-        const double nwY = std::atof(argv[2]);
-        const double seX = std::atof(argv[3]);
-        const double seY = std::atof(argv[4]);
-        std::unique_ptr<TInputFile> file;
-        if (arguments >= 5) {
-            file = std::make_unique<TInputFile>(argv[5]);
-            // A closed standard stream's stand-in reopened by its alias
-            // (/dev/stdin <&-) is no grid.
-            TInput::TFileId id;
-            if (file->Identity(id) && TStandardStreams::HoldsStandIn(id)) {
-                throw TGridError(std::string("Unable to open file ") + argv[5]);
-            }
-        }
-        TInput& input = file ? *file : standardInput;
-        if (arguments == 6) {
-            TOutputFile output(argv[6]);
-            output.Protect(input);
-            TCropEngine::Crop(input, output, nwX, nwY, seX, seY, options);
-        } else {
-            standardOutput.Protect(input);
-            TCropEngine::Crop(input, standardOutput, nwX, nwY, seX, seY, options);
-        }
+        Crop(std::atof(argv[1]), std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]),
+             arguments >= 5 ? argv[5] : nullptr, arguments == 6 ? argv[6] : nullptr, standardInput,
+             standardOutput, options);
         return 0;
     } catch (const TGridError& error) {
         err << error.what() << std::endl;
@@ -59,6 +41,33 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
         err << "Unexpected internal error" << std::endl;
     }
     return 1;
+}
+
+void TCropCommand::Crop(double nwX, double nwY, double seX, double seY, const char* inputName,
+                        const char* outputName, TInput& standardInput, TOutput& standardOutput,
+                        const TCropEngine::TOptions& options, bool signals) {
+    std::unique_ptr<TInputFile> file;
+    if (inputName != nullptr) {
+        file = std::make_unique<TInputFile>(inputName);
+        // A closed standard stream's stand-in reopened by its alias
+        // (/dev/stdin <&-) is no grid.
+        TInput::TFileId id;
+        if (file->Identity(id) && TStandardStreams::HoldsStandIn(id)) {
+            throw TSystemError(std::string("Unable to open file ") + inputName, EBADF);
+        }
+    }
+    TInput& input = file ? *file : standardInput;
+    if (outputName != nullptr) {
+        TOutputFile output(outputName);
+        if (!signals) {
+            output.LeaveSignals();
+        }
+        output.Protect(input);
+        TCropEngine::Crop(input, output, nwX, nwY, seX, seY, options);
+    } else {
+        standardOutput.Protect(input);
+        TCropEngine::Crop(input, standardOutput, nwX, nwY, seX, seY, options);
+    }
 }
 
 }  // namespace gridsnip::detail

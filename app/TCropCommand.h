@@ -23,6 +23,17 @@ class TCropCommand {
     static int Run(int argc, const char* const* argv, TInput& standardInput,
                    TOutput& standardOutput, std::ostream& err,
                    const TCropEngine::TOptions& options = {});
+
+    // Run's work once the coordinates are converted, without its report: the
+    // grid from the file named `inputName` (`standardInput` when null), the
+    // window to the file named `outputName` (`standardOutput` when null).
+    // Throws what Run reports (TGridError, TSystemError for a file, and
+    // std::bad_alloc; TReadCancelled when the options' flag stops the read).
+    // `signals` false leaves the process's signal handlers alone, for a host
+    // that handles signals itself (TOutputFile::LeaveSignals).
+    static void Crop(double nwX, double nwY, double seX, double seY, const char* inputName,
+                     const char* outputName, TInput& standardInput, TOutput& standardOutput,
+                     const TCropEngine::TOptions& options, bool signals = true);
 };
 
 }  // namespace gridsnip::detail

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include <gridsnip/grid/TGridError.h>
 #include "app/TDescriptorAlias.h"
 #include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
+#include "files/TSystemError.h"
 
 namespace gridsnip::detail {
 
@@ -153,7 +153,9 @@ TOutputFile::~TOutputFile() {
         close(MbrIntFd);
     }
     if (!MbrStrTemporary.empty()) {
-        gHasTemporary = 0;
+        if (MbrBoolSignals) {
+            gHasTemporary = 0;
+        }
         unlink(MbrStrTemporary.c_str());
     }
     // A file made empty through a link for this run, and not filled, goes again.
@@ -182,19 +184,22 @@ void TOutputFile::Open() {
         // write into the file being read.
         struct stat status {};
         if (fstat(1, &status) == 0 && S_ISREG(status.st_mode) && IsInput(1)) {
-            FailWrite();
+            FailWrite(0);
         }
         MbrBoolOpen = true;
         return;
     }
-    const auto openFailed = [this] { throw TGridError("Unable to open file " + MbrStrName); };
+    // The errno of the call that failed, or of the refusal it amounts to.
+    const auto openFailed = [this](int error) {
+        throw TSystemError("Unable to open file " + MbrStrName, error);
+    };
     if (MbrStrName.empty()) {
-        openFailed();  // no file has an empty name
+        openFailed(ENOENT);  // no file has an empty name
     }
     struct stat status {};
     const bool named = lstat(MbrStrName.c_str(), &status) == 0;
     if (!named && errno != ENOENT) {
-        openFailed();
+        openFailed(errno);
     }
     bool exists = false;
     if (named) {
@@ -206,16 +211,16 @@ void TOutputFile::Open() {
         // waits for its reader.
         const bool linkToNothing = stat(MbrStrName.c_str(), &status) != 0;
         if (linkToNothing && errno != ENOENT) {
-            openFailed();
+            openFailed(errno);
         }
         const int fd = open(MbrStrName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY,
                             0666 & ~CurrentUmask());
         if (fd < 0) {
-            openFailed();
+            openFailed(errno);
         }
         MbrIntFd = fd;
         if (fstat(fd, &status) != 0) {
-            openFailed();
+            openFailed(errno);
         }
         // The stand-in of a closed standard stream is no output. Where several
         // standard streams hold the file, an output stream is preferred.
@@ -223,7 +228,7 @@ void TOutputFile::Open() {
         for (int standardFd = 0; standardFd < 3; ++standardFd) {
             if (OpenOn(standardFd, status)) {
                 if (TStandardStreams::IsStandIn(standardFd)) {
-                    openFailed();
+                    openFailed(EBADF);  // the stream was closed
                 }
                 standard = standardFd;
             }
@@ -232,7 +237,7 @@ void TOutputFile::Open() {
         // alias: only replaced whole, by its own name or by a link.
         const bool regular = S_ISREG(status.st_mode);
         if (IsInput(fd) && (!regular || standard >= 0 || TDescriptorAlias::Through(MbrStrName))) {
-            openFailed();
+            openFailed(0);
         }
         if (standard > 0 && regular) {
             // The file behind standard output or error (/dev/stdout): written
@@ -240,7 +245,7 @@ void TOutputFile::Open() {
             close(fd);
             MbrIntFd = dup(standard);
             if (MbrIntFd < 0) {
-                openFailed();
+                openFailed(errno);
             }
             MbrBoolOpen = true;
             return;
@@ -249,7 +254,7 @@ void TOutputFile::Open() {
             // A FIFO, a device, or the file behind standard input: written in
             // place, emptied first.
             if (regular && ftruncate(fd, 0) != 0) {
-                openFailed();
+                openFailed(errno);
             }
             MbrBoolOpen = true;
             return;
@@ -267,9 +272,11 @@ void TOutputFile::Open() {
     if (named) {
         const TLinkChain chain = FollowLinks(MbrStrName);
         struct stat found {};
-        if (chain.MbrBoolLoop || lstat(chain.MbrStrEnd.c_str(), &found) != 0 ||
-            !SameFile(found, status)) {
-            openFailed();
+        if (chain.MbrBoolLoop) {
+            openFailed(ELOOP);
+        }
+        if (lstat(chain.MbrStrEnd.c_str(), &found) != 0 || !SameFile(found, status)) {
+            openFailed(0);  // not the file the kernel opened
         }
         target = chain.MbrStrEnd;
         if (!exists) {
@@ -281,19 +288,28 @@ void TOutputFile::Open() {
     MbrStrTarget = target;
     const std::string pattern = FolderOf(MbrStrTarget) + ".gridsnip-XXXXXX";
     if (pattern.size() >= sizeof gTemporary) {
-        openFailed();
+        openFailed(ENAMETOOLONG);
     }
-    RemoveTemporaryOnSignals();
-    {
+    if (MbrBoolSignals) {
+        RemoveTemporaryOnSignals();
         const TSignalsHeld held;
         pattern.copy(gTemporary, pattern.size());
         gTemporary[pattern.size()] = '\0';
         MbrIntFd = mkstemp(gTemporary);
         if (MbrIntFd < 0) {
-            openFailed();
+            openFailed(errno);
         }
         gHasTemporary = 1;
         MbrStrTemporary = gTemporary;
+    } else {
+        // No handler reads the name: each output (of any thread) makes its own.
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        MbrIntFd = mkstemp(name.data());
+        if (MbrIntFd < 0) {
+            openFailed(errno);
+        }
+        MbrStrTemporary = name.data();
     }
     if (exists) {
         // Keep the replaced file's owner where the user may (root may); others
@@ -303,7 +319,7 @@ void TOutputFile::Open() {
     }
     const mode_t mode = exists ? (status.st_mode & 07777) : (0666 & ~CurrentUmask());
     if (fchmod(MbrIntFd, mode) != 0) {
-        openFailed();
+        openFailed(errno);
     }
     MbrBoolOpen = true;
 }
@@ -326,7 +342,7 @@ void TOutputFile::Write(const char* data, std::size_t size) {
                 continue;
             }
         }
-        FailWrite();
+        FailWrite(n < 0 ? errno : 0);
     }
 }
 
@@ -341,22 +357,26 @@ void TOutputFile::Finish() {
     // crash after the rename must not leave an empty or partial file behind it,
     // and some file systems report a full disk only here.
     const bool synced = MbrStrTemporary.empty() || fsync(fd) == 0;
+    const int syncError = synced ? 0 : errno;
     if (close(fd) != 0 || !synced) {
-        FailWrite();
+        FailWrite(synced ? errno : syncError);
     }
     if (!MbrStrTemporary.empty()) {
         if (rename(MbrStrTemporary.c_str(), MbrStrTarget.c_str()) != 0) {
-            FailWrite();
+            FailWrite(errno);
         }
         MbrStrTemporary.clear();
-        gHasTemporary = 0;
+        if (MbrBoolSignals) {
+            gHasTemporary = 0;
+        }
         MbrStrCreated.clear();
     }
 }
 
-void TOutputFile::FailWrite() const {
-    throw TGridError(MbrBoolStandard ? std::string("Unable to write to standard output")
-                                     : "Unable to write file " + MbrStrName);
+void TOutputFile::FailWrite(int error) const {
+    throw TSystemError(MbrBoolStandard ? std::string("Unable to write to standard output")
+                                       : "Unable to write file " + MbrStrName,
+                       error);
 }
 
 }  // namespace gridsnip::detail

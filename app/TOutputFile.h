@@ -40,7 +40,8 @@ namespace gridsnip::detail {
 // kernel will not follow (a loop, a protected link), a file the user may not
 // write, the input or a stand-in as above, or a temporary file (or a file
 // written in place) that cannot be made; "Unable to write file NAME" for any
-// later failure.
+// later failure; each a TSystemError with the errno of the call that failed
+// (0 where none did: the input refused as the output).
 class TOutputFile : public TOutput {
   public:
     // Standard output.
@@ -54,13 +55,18 @@ class TOutputFile : public TOutput {
     // The file the command reads: never written, in place or through
     // standard output.
     void Protect(const TInput& input) override;
+    // Leaves the process's signal handlers alone: for a host that handles
+    // signals itself (an interpreter), which must then see that the
+    // destructor runs. Called before Open.
+    void LeaveSignals() { MbrBoolSignals = false; }
     // Creates the temporary file (or opens the file written in place).
     void Open();
     void Write(const char* data, std::size_t size) override;
     void Finish() override;
 
   private:
-    [[noreturn]] void FailWrite() const;
+    // The write message, with the errno of the failed call (0: none failed).
+    [[noreturn]] void FailWrite(int error) const;
     // Whether descriptor `fd` is open on the input given to Protect.
     bool IsInput(int fd) const;
 
@@ -72,7 +78,8 @@ class TOutputFile : public TOutput {
     std::string MbrStrTarget;     // the file renamed over: the name, links followed
     std::string MbrStrTemporary;  // empty when written in place
     bool MbrBoolOpen = false;
-    std::string MbrStrCreated;  // a file made empty through a link, until it is filled
+    bool MbrBoolSignals = true;  // a signal that ends the process removes the temporary file
+    std::string MbrStrCreated;   // a file made empty through a link, until it is filled
     struct stat MbrCreated {};
 };
 

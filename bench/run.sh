@@ -21,7 +21,9 @@
 # the command shared one reader), built in this run from the repository's
 # history (so the script needs a git clone). Rows for rasterio, a
 # general-purpose GIS library (apt-get install python3-rasterio), appear when
-# it is installed, as gdal_translate's do.
+# it is installed, as gdal_translate's do, and with them rows for gridsnip's
+# own Python package (bench/python_read.py), built here when pybind11 and
+# Python's headers are found, read by the same Python.
 #
 # Needs /usr/bin/time (apt-get install time) and taskset (util-linux). A
 # measured command that fails stops the run with its message; the one row
@@ -52,8 +54,11 @@ for tool in /usr/bin/time taskset; do
     }
 done
 
+# Debian's python3-rasterio belongs to the system's Python, whatever python3
+# comes first on the PATH; the Python package is built for the same one.
+python=${GRIDSNIP_BENCH_PYTHON:-/usr/bin/python3}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRIDSNIP_BUILD_BENCHMARKS=ON \
-    -DGRIDSNIP_BUILD_TESTS=OFF > /dev/null
+    -DGRIDSNIP_BUILD_TESTS=OFF -DPython3_EXECUTABLE="$python" > /dev/null
 cmake --build "$build" -j2 > /dev/null
 mkdir -p "$work"
 gridsnip=$build/gridsnip
@@ -261,12 +266,20 @@ done
 args=$(corners "$size" "$size" "$small" "$small")
 row_of "LoadARCGISWindow, $small x $small window, $threads threads" \
     "$build/bench/load_grid $square $args" "$small_crop" "the command's crop" time > /dev/null
-# Debian's python3-rasterio belongs to the system's Python, whatever python3
-# comes first on the PATH.
-python=${GRIDSNIP_BENCH_PYTHON:-/usr/bin/python3}
+# gridsnip's Python package, when this build has it.
+py_gridsnip=""
+if ls "$build"/python/gridsnip/_gridsnip*.so > /dev/null 2>&1; then
+    py_gridsnip="PYTHONPATH=$build/python $python $root/bench/python_read.py"
+fi
 if "$python" -c 'import rasterio' 2> /dev/null; then
-    row_of "rasterio (float32), whole grid" "$python $root/bench/rasterio_read.py $square" \
-        "$whole_load" "LoadARCGISFile" time > /dev/null
+    rasterio_whole=$(row_of "rasterio (float32), whole grid" "$python $root/bench/rasterio_read.py $square" \
+        "$whole_load" "LoadARCGISFile" time)
+    if [ -n "$py_gridsnip" ]; then
+        row_of "Python with gridsnip imported, nothing read (the memory before a read)" \
+            "$py_gridsnip -" > /dev/null
+        row_of "gridsnip.read (float64, exact), whole grid, $threads threads" \
+            "$py_gridsnip $square" "$rasterio_whole" "rasterio" > /dev/null
+    fi
     for place in top middle bottom; do
         fy=$(awk -v n="$size" -v w="$small" -v p="$place" 'BEGIN {
             print (p == "top" ? int(n / 20) : p == "middle" ? int((n - w) / 2) : n - w - int(n / 20)) }')
@@ -276,9 +289,12 @@ if "$python" -c 'import rasterio' 2> /dev/null; then
                 x0 + (fx + w - 0.5) * c, north - (fy + w - 0.5) * c }')
         ours=$(row_of "LoadARCGISWindow, $small x $small window near the $place" \
             "$build/bench/load_grid $square $wargs")
-        row_of "rasterio (float32), the same window near the $place" \
-            "$python $root/bench/rasterio_read.py $square $wargs" "$ours" "LoadARCGISWindow" time \
-            > /dev/null
+        theirs=$(row_of "rasterio (float32), the same window near the $place" \
+            "$python $root/bench/rasterio_read.py $square $wargs" "$ours" "LoadARCGISWindow" time)
+        if [ -n "$py_gridsnip" ]; then
+            row_of "gridsnip.read_window (float64, exact), the same window near the $place" \
+                "$py_gridsnip $square $wargs" "$theirs" "rasterio" > /dev/null
+        fi
     done
 fi
 

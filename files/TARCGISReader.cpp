@@ -2,6 +2,7 @@
 #include "files/TARCGISReader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -16,6 +17,7 @@
 #include "files/TBodyWalk.h"
 #include "files/TGridWindow.h"
 #include "files/TInputStreamBuf.h"
+#include "files/TReadCancelled.h"
 #include "files/TTokenReader.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberText.h"
@@ -52,6 +54,31 @@ THeader ReadHeader(TInputStreamBuf& buffer) {
     return scanner.ReadHeader();
 }
 
+// Takes tokens from [p, safe) as TWindowSink::Take does, each parsed by the
+// full rule and handed to `store`.
+template <typename Store>
+const char* ParseTokens(const char* p, const char* safe, std::int64_t& count, const char*& bad,
+                        const char*& badEnd, Store store) {
+    bad = nullptr;
+    // The block kernel finds the token ends; a bad token stops it.
+    std::int64_t left = count;
+    const char* end = TTextKernels::Tokens(p, safe, left, [&](const char* first, const char* last) {
+        double value;
+        if (bad == nullptr && (TNumberText::ParsePlainFast(first, last, value) ||
+                               TNumberText::ParseDouble(first, last, value))) {
+            store(value);
+            --count;
+            return;
+        }
+        if (bad == nullptr) {
+            bad = first;
+            badEnd = last;
+        }
+        left = 0;
+    });
+    return bad != nullptr ? bad : end;
+}
+
 // Values into rows: each token parsed by the full rule. Rows are appended
 // (a window, whose rows grow as their values arrive) or, when `rows` already
 // holds them, filled from `first` on (a band of the whole grid).
@@ -71,26 +98,8 @@ class TValueSink : public TWindowSink {
         if (row.capacity() == 0) {
             row.reserve(MbrSizeReserve);
         }
-        bad = nullptr;
-        // The block kernel finds the token ends; a bad token stops it.
-        std::int64_t left = count;
-        const char* end =
-            TTextKernels::Tokens(p, safe, left, [&](const char* first, const char* last) {
-                double value;
-                if (bad == nullptr && (TNumberText::ParsePlainFast(first, last, value) ||
-                                       TNumberText::ParseDouble(first, last, value))) {
-                    row.push_back(value);
-                    --count;
-                    return;
-                }
-                if (bad == nullptr) {
-                    bad = first;
-                    badEnd = last;
-                }
-                left = 0;
-            });
-        p = bad != nullptr ? bad : end;
-        return p;
+        return ParseTokens(p, safe, count, bad, badEnd,
+                           [&](double value) { row.push_back(value); });
     }
     void EndRow() override {
         // Once a whole row has arrived, the next ones are known to be as long.
@@ -311,8 +320,9 @@ class TWindowValues : public TWindowSink {
 // filling its own rows. A failure reaches the caller as the one a sequential
 // reader meets first (the band nearest the start); a worker short of memory,
 // or one that cannot be started, leaves its band to the calling thread.
-void ReadBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
-               const THeader& header, unsigned threads, TRows& rows) {
+// `readRows(first, last)` reads the rows first .. last (and may throw).
+template <typename ReadRows>
+void ReadBands(const THeader& header, unsigned threads, ReadRows readRows) {
     const std::int32_t height = header.MbrLngRows;
     const std::int32_t bands =
         static_cast<std::int32_t>(std::min<std::int64_t>(std::max(1u, threads), height));
@@ -327,14 +337,8 @@ void ReadBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
                         nullptr});
     }
     const auto read = [&](TBand& band) {
-        for (std::int32_t row = band.MbrLngFirst; row <= band.MbrLngLast; ++row) {
-            std::vector<double>().swap(rows[static_cast<std::size_t>(row)]);
-        }
         try {
-            TValueSink sink(rows, static_cast<std::size_t>(band.MbrLngFirst),
-                            static_cast<std::size_t>(header.MbrLngColumns));
-            WalkRows(input, notes, header.MbrLngColumns, band.MbrLngFirst, band.MbrLngLast, 0,
-                     header.MbrLngColumns, TInput::kBlock, sink);
+            readRows(band.MbrLngFirst, band.MbrLngLast);
         } catch (...) {
             band.MbrError = std::current_exception();
         }
@@ -372,10 +376,183 @@ void ReadBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
     }
 }
 
+// An input that stops once its caller's flag is set: every read of the reader,
+// by any thread, goes through Read or ReadAt.
+class TCancellableInput : public TInput {
+  public:
+    TCancellableInput(TInput& input, const std::atomic<bool>& cancel)
+        : MbrInput(input), MbrCancel(cancel) {}
+
+    std::size_t Read(char* to, std::size_t size) override {
+        Poll();
+        return MbrInput.Read(to, size);
+    }
+    bool Positional() const override { return MbrInput.Positional(); }
+    std::uint64_t Size() const override { return MbrInput.Size(); }
+    std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override {
+        Poll();
+        return MbrInput.ReadAt(to, size, offset);
+    }
+    void CheckUnchanged() const override { MbrInput.CheckUnchanged(); }
+    bool Identity(TFileId& id) const override { return MbrInput.Identity(id); }
+    [[noreturn]] void FailRead() const override {
+        MbrInput.FailRead();
+        std::abort();  // not reached: FailRead throws
+    }
+
+  private:
+    void Poll() const {
+        if (MbrCancel.load(std::memory_order_relaxed)) {
+            throw TReadCancelled();
+        }
+    }
+
+    TInput& MbrInput;
+    const std::atomic<bool>& MbrCancel;
+};
+
+// Runs `read(input, options)` on `input` as the options say: through a
+// TCancellableInput when they carry a cancellation flag.
+template <typename Read>
+auto Watched(TInput& input, const TARCGISReader::TOptions& options, Read read) {
+    if (options.MbrPtrCancel == nullptr) {
+        return read(input, options);
+    }
+    TCancellableInput watched(input, *options.MbrPtrCancel);
+    TARCGISReader::TOptions plain = options;
+    plain.MbrPtrCancel = nullptr;
+    return read(static_cast<TInput&>(watched), plain);
+}
+
+// A block of doubles filled in order: had at once for a known count, or
+// grown (doubling, up to the count expected) as values arrive from a stream.
+class TCellBlock {
+  public:
+    TCellBlock(std::int64_t expected, bool grow) : MbrLngExpected(expected) {
+        Reserve(grow ? std::min<std::int64_t>(expected, kFirstRowReserve) : expected);
+    }
+    void Put(double value) {
+        if (MbrLngSize == MbrLngCapacity) {
+            Reserve(std::min(MbrLngExpected, std::max<std::int64_t>(1, MbrLngCapacity * 2)));
+        }
+        MbrPtrValues[static_cast<std::size_t>(MbrLngSize++)] = value;
+    }
+    double* At(std::int64_t cell) { return MbrPtrValues.get() + cell; }
+    std::unique_ptr<double[]> Release() { return std::move(MbrPtrValues); }
+
+  private:
+    void Reserve(std::int64_t capacity) {
+        // Not zeroed: every cell is written before the block is handed out.
+        std::unique_ptr<double[]> values(new double[static_cast<std::size_t>(capacity)]);
+        if (MbrLngSize > 0) {
+            std::memcpy(values.get(), MbrPtrValues.get(),
+                        static_cast<std::size_t>(MbrLngSize) * sizeof(double));
+        }
+        MbrPtrValues = std::move(values);
+        MbrLngCapacity = capacity;
+    }
+
+    std::int64_t MbrLngExpected;
+    std::int64_t MbrLngSize = 0, MbrLngCapacity = 0;
+    std::unique_ptr<double[]> MbrPtrValues;
+};
+
+// Values into a TCellBlock, in order.
+class TBlockSink : public TWindowSink {
+  public:
+    explicit TBlockSink(TCellBlock* block = nullptr) : MbrPtrBlock(block) {}
+    void Header(const THeader&) override {}
+    void Begin(const TGridWindow&, bool) override {}
+    const char* Take(const char* first, const char* safe, std::int64_t& count, const char*& bad,
+                     const char*& badEnd) override {
+        TCellBlock& block = *MbrPtrBlock;
+        return ParseTokens(first, safe, count, bad, badEnd,
+                           [&](double value) { block.Put(value); });
+    }
+    void EndRow() override {}
+    void Finish() override {}
+
+  protected:
+    TCellBlock* MbrPtrBlock;
+};
+
+// A window's values into one block: had at once from a checked file, grown as
+// they arrive from a stream.
+class TWindowCells : public TBlockSink {
+  public:
+    void Header(const THeader& header) override {
+        MbrCells.MbrDblCellSize = header.MbrDblCellSize;
+        MbrCells.MbrDblNoData = header.MbrDblNoData;
+    }
+    void Begin(const TGridWindow& window, bool held) override {
+        MbrCells.MbrLngColumns = window.Columns();
+        MbrCells.MbrLngRows = window.Rows();
+        window.Corner(MbrCells.MbrDblWest, MbrCells.MbrDblSouth);
+        MbrBlock =
+            std::make_unique<TCellBlock>(std::int64_t{window.Columns()} * window.Rows(), held);
+        MbrPtrBlock = MbrBlock.get();
+    }
+    void Finish() override { MbrCells.MbrPtrValues = MbrBlock->Release(); }
+
+    TARCGISReader::TCells MbrCells;
+
+  private:
+    std::unique_ptr<TCellBlock> MbrBlock;
+};
+
+// The rows first .. last of a grid into their places in one block.
+class TBandCells : public TWindowSink {
+  public:
+    explicit TBandCells(double* at) : MbrPtrAt(at) {}
+    void Header(const THeader&) override {}
+    void Begin(const TGridWindow&, bool) override {}
+    const char* Take(const char* first, const char* safe, std::int64_t& count, const char*& bad,
+                     const char*& badEnd) override {
+        return ParseTokens(first, safe, count, bad, badEnd,
+                           [&](double value) { *MbrPtrAt++ = value; });
+    }
+    void EndRow() override {}
+    void Finish() override {}
+
+  private:
+    double* MbrPtrAt;
+};
+
+// The cells of the whole grid, read in order from a stream: the bytes the
+// header's reader read ahead, then the rest of the input.
+void WholeStreamCells(TInput& input, TInputStreamBuf& buffer, const THeader& header,
+                      TCellBlock& block) {
+    const char* ahead = buffer.Rest();
+    const std::size_t aheadSize = buffer.RestSize();
+    std::size_t served = 0;
+    TTokenReader reader(
+        [&](char* to, std::size_t size) -> std::size_t {
+            if (served < aheadSize) {
+                const std::size_t n = std::min(size, aheadSize - served);
+                std::memcpy(to, ahead + served, n);
+                served += n;
+                return n;
+            }
+            return input.Read(to, size);
+        },
+        TInput::kBlock);
+    TBodyWalk walk(reader, nullptr, 0, header.MbrLngColumns);
+    TBlockSink sink(&block);
+    for (std::int32_t row = 0; row < header.MbrLngRows; ++row) {
+        walk.Row(header.MbrLngColumns, sink);
+    }
+}
+
 }  // namespace
 
 void TARCGISReader::ReadWindow(TInput& input, double x1, double y1, double x2, double y2,
                                TWindowSink& sink, const TOptions& options, bool corners) {
+    if (options.MbrPtrCancel != nullptr) {
+        Watched(input, options, [&](TInput& watched, const TOptions& plain) {
+            ReadWindow(watched, x1, y1, x2, y2, sink, plain, corners);
+        });
+        return;
+    }
     const double at[4] = {x1, y1, x2, y2};
     TInputStreamBuf buffer(input);
     const THeader header = ReadHeader(buffer);
@@ -398,6 +575,11 @@ std::unique_ptr<TMap> TARCGISReader::LoadWindow(TInput& input, const TPoint* c1,
 }
 
 std::unique_ptr<TMap> TARCGISReader::ReadWhole(TInput& input, const TOptions& options) {
+    if (options.MbrPtrCancel != nullptr) {
+        return Watched(input, options, [](TInput& watched, const TOptions& plain) {
+            return ReadWhole(watched, plain);
+        });
+    }
     TInputStreamBuf buffer(input);
     if (!input.Positional()) {
         std::istream in(&buffer);
@@ -415,9 +597,68 @@ std::unique_ptr<TMap> TARCGISReader::ReadWhole(TInput& input, const TOptions& op
     // Phase 1 found every value the header claims: the rows can be had at once.
     TRows rows(static_cast<std::size_t>(header.MbrLngRows));
     const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
-    ReadBands(input, notes, header, TBodyCheck::Threads(options.MbrIntThreads, length), rows);
+    ReadBands(header, TBodyCheck::Threads(options.MbrIntThreads, length),
+              [&](std::int32_t first, std::int32_t last) {
+                  for (std::int32_t row = first; row <= last; ++row) {
+                      std::vector<double>().swap(rows[static_cast<std::size_t>(row)]);
+                  }
+                  TValueSink sink(rows, static_cast<std::size_t>(first),
+                                  static_cast<std::size_t>(header.MbrLngColumns));
+                  WalkRows(input, notes, header.MbrLngColumns, first, last, 0, header.MbrLngColumns,
+                           TInput::kBlock, sink);
+              });
     input.CheckUnchanged();
     return WholeMap(header, std::move(rows));
+}
+
+TARCGISReader::TCells TARCGISReader::ReadCells(TInput& input, const TOptions& options) {
+    if (options.MbrPtrCancel != nullptr) {
+        return Watched(input, options, [](TInput& watched, const TOptions& plain) {
+            return ReadCells(watched, plain);
+        });
+    }
+    TInputStreamBuf buffer(input);
+    const THeader header = ReadHeader(buffer);
+    TCells cells;
+    cells.MbrLngColumns = header.MbrLngColumns;
+    cells.MbrLngRows = header.MbrLngRows;
+    cells.MbrDblWest = header.MbrDblXCorner;
+    cells.MbrDblSouth = header.MbrDblYCorner;
+    cells.MbrDblCellSize = header.MbrDblCellSize;
+    cells.MbrDblNoData = header.MbrDblNoData;
+    const std::int64_t count = std::int64_t{header.MbrLngColumns} * header.MbrLngRows;
+    if (!input.Positional()) {
+        TCellBlock block(count, true);
+        WholeStreamCells(input, buffer, header, block);
+        cells.MbrPtrValues = block.Release();
+        return cells;
+    }
+    const std::uint64_t body = buffer.Taken();
+    const std::vector<TBodyCheck::TNote> notes =
+        TBodyCheck::Check(input, body, header, options.MbrIntThreads, options.MbrSizeNoteSpacing);
+    if (options.MbrBetweenPhases) {
+        options.MbrBetweenPhases();
+    }
+    input.CheckUnchanged();
+    // Phase 1 found every value the header claims: the block can be had at once.
+    TCellBlock block(count, false);
+    const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
+    const std::int32_t columns = header.MbrLngColumns;
+    ReadBands(header, TBodyCheck::Threads(options.MbrIntThreads, length),
+              [&](std::int32_t first, std::int32_t last) {
+                  TBandCells sink(block.At(std::int64_t{first} * columns));
+                  WalkRows(input, notes, columns, first, last, 0, columns, TInput::kBlock, sink);
+              });
+    input.CheckUnchanged();
+    cells.MbrPtrValues = block.Release();
+    return cells;
+}
+
+TARCGISReader::TCells TARCGISReader::ReadWindowCells(TInput& input, double x1, double y1, double x2,
+                                                     double y2, const TOptions& options) {
+    TWindowCells sink;
+    ReadWindow(input, x1, y1, x2, y2, sink, options);
+    return std::move(sink.MbrCells);
 }
 
 std::unique_ptr<TMap> TARCGISReader::ReadWhole(std::istream& in) {

@@ -1,7 +1,9 @@
 // TARCGISReader: the one reader of ArcGIS ASCII grids, whole or by window, in bounded memory.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -40,6 +42,22 @@ class TARCGISReader {
         std::size_t MbrSizeNoteSpacing = 0;
         // Called between the two phases (tests change the file there).
         std::function<void()> MbrBetweenPhases;
+        // When given, looked at before every read from the input, by every
+        // thread: once it is set the read stops with TReadCancelled, every
+        // thread joined (a host stops a long read this way, on Ctrl-C).
+        const std::atomic<bool>* MbrPtrCancel = nullptr;
+    };
+
+    // A grid's or a window's values in one row-major block, row 0 the
+    // northernmost, with what places them: for callers that hand the values
+    // on as one array.
+    struct TCells {
+        std::int32_t MbrLngColumns = 0, MbrLngRows = 0;
+        // The header's xllcorner and yllcorner; for a window, the corner the
+        // crop command writes for it (TGridWindow::Corner).
+        double MbrDblWest = 0.0, MbrDblSouth = 0.0;
+        double MbrDblCellSize = 0.0, MbrDblNoData = 0.0;  // the source's
+        std::unique_ptr<double[]> MbrPtrValues;           // MbrLngRows x MbrLngColumns
     };
 
     // Hands the window between the corners (x1, y1) and (x2, y2), in any
@@ -62,6 +80,17 @@ class TARCGISReader {
     // phase 2 in parallel; from any other input in order. Memory: the map,
     // and 1 MiB a thread besides the notes.
     static std::unique_ptr<TMap> ReadWhole(TInput& input, const TOptions& options);
+
+    // The values of the whole grid (ReadCells) or of the window between the
+    // corners (ReadWindowCells), parsed straight into one block, with the
+    // messages of ReadWhole and ReadWindow. From a positional input the block
+    // is had at once, but only after phase 1 found every value the header
+    // claims (the whole grid in parallel bands, as ReadWhole); from a stream
+    // it grows as values arrive, so a header's claim alone allocates nothing.
+    // Memory: the block, besides what ReadWindow needs.
+    static TCells ReadCells(TInput& input, const TOptions& options);
+    static TCells ReadWindowCells(TInput& input, double x1, double y1, double x2, double y2,
+                                  const TOptions& options);
 
     // The stream forms: read in order from the stream's position, which is
     // left just after the last value read. The window form keeps only the

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include <gridsnip/grid/TGridError.h>
+#include "files/TSystemError.h"
 
 namespace gridsnip::detail {
 
@@ -18,13 +18,15 @@ TInputFile::TInputFile() : MbrIntFd(0), MbrBoolOwned(false) {
 
 TInputFile::TInputFile(const std::string& name) : MbrBoolOwned(true), MbrStrName(name) {
     MbrIntFd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = errno;
     struct stat status {};
     if (MbrIntFd >= 0 && (fstat(MbrIntFd, &status) != 0 || S_ISDIR(status.st_mode))) {
+        error = S_ISDIR(status.st_mode) ? EISDIR : errno;
         close(MbrIntFd);
         MbrIntFd = -1;
     }
     if (MbrIntFd < 0) {
-        throw TGridError("Unable to open file " + name);
+        throw TSystemError("Unable to open file " + name, error);
     }
     Describe();
 }
@@ -117,7 +119,7 @@ std::size_t TInputFile::Read(char* to, std::size_t size) {
                 continue;
             }
         }
-        FailRead();
+        FailReadWith(errno);
     }
 }
 
@@ -128,14 +130,19 @@ std::size_t TInputFile::ReadAt(char* to, std::size_t size, std::uint64_t offset)
             return static_cast<std::size_t>(n);
         }
         if (errno != EINTR) {
-            FailRead();
+            FailReadWith(errno);
         }
     }
 }
 
 void TInputFile::FailRead() const {
-    throw TGridError(MbrBoolOwned ? "Unable to read file " + MbrStrName
-                                  : std::string("Unable to read standard input"));
+    FailReadWith(0);
+}
+
+void TInputFile::FailReadWith(int error) const {
+    throw TSystemError(MbrBoolOwned ? "Unable to read file " + MbrStrName
+                                    : std::string("Unable to read standard input"),
+                       error);
 }
 
 }  // namespace gridsnip::detail

@@ -12,7 +12,7 @@ namespace gridsnip::detail {
 // FIFOs and devices are read once, in order. read is retried after EINTR, and
 // after EAGAIN on non-blocking input it waits with poll and reads on. Any
 // other failure throws "Unable to read file NAME" (a named file) or "Unable to
-// read standard input".
+// read standard input". Every failure is a TSystemError with the call's errno.
 class TInputFile : public TInput {
   public:
     // Standard input, which stays open.
@@ -49,6 +49,8 @@ class TInputFile : public TInput {
     };
     // The state now; false when it cannot be had.
     bool State(TState& state) const;
+    // The read message, with the errno of the failed call (0: none failed).
+    [[noreturn]] void FailReadWith(int error) const;
     void Describe();
 
     int MbrIntFd;

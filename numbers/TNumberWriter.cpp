@@ -24,13 +24,16 @@ void TNumberWriter::WriteValue(std::ostream& out, double value, int width, TRule
     out.write(text, length);
 }
 
-void TNumberWriter::WriteRows(std::ostream& out, const std::vector<std::vector<double>>& rows,
-                              std::size_t rowCount, std::size_t columns, char separator,
-                              TRule rule) {
-    if (rule == TRule::Stream && !TNumberText::IsPlainFormat(out)) {
+namespace {
+
+// The rows, row y at rowAt(y), as WriteRows writes them.
+template <typename RowAt>
+void WriteRowsAt(std::ostream& out, RowAt rowAt, std::size_t rowCount, std::size_t columns,
+                 char separator, TNumberWriter::TRule rule) {
+    if (rule == TNumberWriter::TRule::Stream && !TNumberText::IsPlainFormat(out)) {
         // Any special formatting is the stream's business: let it write each value.
         for (std::size_t y = 0; y < rowCount; ++y) {
-            const std::vector<double>& row = rows[y];
+            const double* row = rowAt(y);
             for (std::size_t x = 0; x < columns; ++x) {
                 out << row[x] << separator;
             }
@@ -41,12 +44,12 @@ void TNumberWriter::WriteRows(std::ostream& out, const std::vector<std::vector<d
     // A plain-format stream writes "%.{precision}g", which FormatDouble gives
     // without the stream; the exact rule is a formatter of its own. Either way
     // a whole row goes out in one write.
-    const bool exact = rule == TRule::Exact;
+    const bool exact = rule == TNumberWriter::TRule::Exact;
     const int precision = TNumberText::Precision(out);
     const std::size_t room = exact ? TNumberText::kExactRoom : TNumberText::Room(precision);
     std::vector<char> line(columns * (room + 1) + 1);
     for (std::size_t y = 0; y < rowCount; ++y) {
-        const double* row = rows[y].data();
+        const double* row = rowAt(y);
         char* end = line.data();
         for (std::size_t x = 0; x < columns; ++x) {
             end = exact ? TNumberText::FormatExact(end, row[x])
@@ -57,6 +60,22 @@ void TNumberWriter::WriteRows(std::ostream& out, const std::vector<std::vector<d
         out.write(line.data(), end - line.data());
         out.flush();
     }
+}
+
+}  // namespace
+
+void TNumberWriter::WriteRows(std::ostream& out, const std::vector<std::vector<double>>& rows,
+                              std::size_t rowCount, std::size_t columns, char separator,
+                              TRule rule) {
+    WriteRowsAt(
+        out, [&](std::size_t y) { return rows[y].data(); }, rowCount, columns, separator, rule);
+}
+
+void TNumberWriter::WriteRows(std::ostream& out, const double* values, std::size_t rowCount,
+                              std::size_t columns, char separator, TRule rule) {
+    WriteRowsAt(
+        out, [&](std::size_t y) { return values + y * columns; }, rowCount, columns, separator,
+        rule);
 }
 
 }  // namespace gridsnip::detail

@@ -27,6 +27,9 @@ class TNumberWriter {
     // many values. Under Stream the text is exactly what `out << value` writes.
     static void WriteRows(std::ostream& out, const std::vector<std::vector<double>>& rows,
                           std::size_t rowCount, std::size_t columns, char separator, TRule rule);
+    // The same from one row-major block: `rowCount` rows of `columns` values.
+    static void WriteRows(std::ostream& out, const double* values, std::size_t rowCount,
+                          std::size_t columns, char separator, TRule rule);
 };
 
 }  // namespace gridsnip::detail

@@ -1,6 +1,7 @@
 // The crop engine gives exactly what loading the whole grid, cutting it and writing it gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -91,11 +92,70 @@ std::string Print(const TMap* map) {
     return out.str();
 }
 
+// Cells printed as Print prints a map.
+std::string PrintCells(const TARCGISReader::TCells& cells, bool noData) {
+    std::ostringstream out;
+    const auto bits = [&](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        out << std::hex << b << std::dec << ' ';
+    };
+    out << cells.MbrLngColumns << 'x' << cells.MbrLngRows << ' ';
+    for (double v : {cells.MbrDblWest, cells.MbrDblSouth, cells.MbrDblCellSize}) {
+        bits(v);
+    }
+    if (noData) {
+        bits(cells.MbrDblNoData);
+    }
+    for (std::int64_t k = 0; k < std::int64_t{cells.MbrLngColumns} * cells.MbrLngRows; ++k) {
+        if (k % cells.MbrLngColumns == 0) {
+            out << '\n';
+        }
+        bits(cells.MbrPtrValues[static_cast<std::size_t>(k)]);
+    }
+    return out.str();
+}
+
 // The map a load gives, printed, or its message.
 std::string Outcome(const std::function<TMap*()>& load) {
     try {
         const std::unique_ptr<TMap> map(load());
         return Print(map.get());
+    } catch (const TGridError& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+// A map's cells as TARCGISReader::TCells holds them, every double by its
+// bits: the dimensions, the western and southern edges as the writer writes
+// them, the cell size, the no-data marker when `noData`, and the values row by
+// row; or the load's message.
+std::string CellsOf(const std::function<TMap*()>& load, bool noData) {
+    try {
+        const std::unique_ptr<TMap> map(load());
+        TARCGISReader::TCells cells;
+        cells.MbrLngColumns = map->MbrLngXDim;
+        cells.MbrLngRows = map->MbrLngYDim;
+        cells.MbrDblWest = map->MbrPtrXAxisInterval->GetPoint(0)->MbrDblX;
+        const TAxis* y = map->MbrPtrYAxisInterval;
+        cells.MbrDblSouth =
+            std::min(y->GetPoint(0)->MbrDblY, y->GetPoint(y->GetSize() - 1)->MbrDblY);
+        cells.MbrDblCellSize = map->MbrDblResolution;
+        cells.MbrDblNoData = map->MbrDblNoData;
+        cells.MbrPtrValues.reset(new double[map->MbrLngXDim * map->MbrLngYDim]);
+        double* at = cells.MbrPtrValues.get();
+        for (const std::vector<double>& row : map->MbrVecValues) {
+            at = std::copy(row.begin(), row.end(), at);
+        }
+        return PrintCells(cells, noData);
+    } catch (const TGridError& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+std::string CellsOf(const std::function<TARCGISReader::TCells()>& read, bool noData) {
+    try {
+        return PrintCells(read(), noData);
     } catch (const TGridError& error) {
         return std::string("error: ") + error.what();
     }
@@ -191,6 +251,35 @@ TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
                 }),
                 window)
                 << text;
+            // The block forms: the same cells, straight into one block.
+            ASSERT_EQ(CellsOf(
+                          [&] {
+                              TMemoryInput input = memory();
+                              return TARCGISReader::ReadCells(input, way.MbrOptions);
+                          },
+                          true),
+                      CellsOf(stream([](std::istream& in) {
+                                  return TARCGISFileTools::LoadARCGISFile(in);
+                              }),
+                              true))
+                << text;
+            if (!unset) {
+                ASSERT_EQ(CellsOf(
+                              [&] {
+                                  TMemoryInput input = memory();
+                                  return TARCGISReader::ReadWindowCells(input, corners[0],
+                                                                        corners[1], corners[2],
+                                                                        corners[3], way.MbrOptions);
+                              },
+                              false),
+                          CellsOf(stream([&](std::istream& in) {
+                                      const std::unique_ptr<TMap> loaded(
+                                          TARCGISFileTools::LoadARCGISFile(in));
+                                      return TMapTools::Extract(loaded.get(), &nw, &se);
+                                  }),
+                                  false))
+                    << text;
+            }
             ASSERT_EQ(Outcome(stream([&](std::istream& in) {
                           return TARCGISFileTools::LoadARCGISWindow(in, const_cast<TPoint*>(&nw),
                                                                     const_cast<TPoint*>(second));

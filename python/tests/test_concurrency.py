@@ -1,0 +1,167 @@
+"""The GIL released while reading, threads reading at once, and Ctrl-C during a long read."""
+
+import io
+import os
+import signal
+import threading
+
+import pytest
+
+import gridsnip
+from conftest import inner_corners, parse_grid, random_grid_text, same_bits
+
+
+def os_threads():
+    """The ids of this process's threads, as the system lists them. (A Python thread
+    that was joined may still be ending, so only threads that appear count.)"""
+    return {int(task) for task in os.listdir("/proc/self/task")}
+
+
+def feed(path, data, stop=None):
+    """Writes `data` into the FIFO `path`, then, when `stop` is given, valid values
+    without end until it is set."""
+    try:
+        with open(path, "wb") as fifo:
+            fifo.write(data)
+            fifo.flush()
+            while stop is not None and not stop.is_set():
+                fifo.write(b"1.5 2 3e-3 " * 512)
+    except BrokenPipeError:
+        pass  # the reader stopped
+
+
+def test_the_gil_is_released_while_reading(tmp_path):
+    """A FIFO's grid comes from a second Python thread: it can only write while the
+    read waits without the GIL (held, the read would wait for ever)."""
+    data = random_grid_text(5, rows=200, columns=200)
+    fifo = tmp_path / "grid.fifo"
+    os.mkfifo(fifo)
+    writer = threading.Thread(target=feed, args=(fifo, data))
+    writer.start()
+    grid = gridsnip.read(fifo)
+    writer.join()
+    assert same_bits(grid.values, parse_grid(data)["values"])
+
+
+def test_threads_reading_at_once(tmp_path):
+    grids = []
+    for seed in range(6):
+        data = random_grid_text(200 + seed, rows=150, columns=120)
+        path = tmp_path / f"grid{seed}.asc"
+        path.write_bytes(data)
+        grids.append((path, data, parse_grid(data)["values"]))
+    failures = []
+    barrier = threading.Barrier(len(grids))
+
+    def work(path, data, expected):
+        barrier.wait()
+        for _ in range(5):
+            whole = gridsnip.read(path)
+            streamed = gridsnip.read(io.BytesIO(data))
+            window = gridsnip.read_window(path, *inner_corners(whole))
+            if not (same_bits(whole.values, expected) and same_bits(streamed.values, expected)
+                    and same_bits(window.values, expected)):
+                failures.append(path.name)
+
+    threads = [threading.Thread(target=work, args=grid) for grid in grids]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert failures == []
+
+
+class Endless(io.RawIOBase):
+    """A grid whose header claims a billion cells, then valid values without end; after
+    its first read it sends this process SIGINT, as Ctrl-C would."""
+
+    def __init__(self):
+        self._header = b"ncols 100000\nnrows 10000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n"
+        self._reads = 0
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        self._reads += 1
+        if self._reads == 2:
+            os.kill(os.getpid(), signal.SIGINT)
+        chunk = self._header if self._reads == 1 else b"12.5 " * (len(buffer) // 5)
+        buffer[: len(chunk)] = chunk
+        return len(chunk)
+
+
+@pytest.mark.parametrize("window", [False, True])
+def test_ctrl_c_stops_a_long_read_of_a_stream(window):
+    before = os_threads()
+    source = Endless()
+    with pytest.raises(KeyboardInterrupt):
+        if window:
+            gridsnip.read_window(source, 1, 9999, 2, 9998)
+        else:
+            gridsnip.read(source)
+    assert source._reads >= 2
+    assert os_threads() - before == set()  # every thread the read started was joined
+
+
+def test_ctrl_c_stops_a_crop_and_leaves_no_file(tmp_path):
+    """The command from a FIFO that never ends: SIGINT stops it; no output and no
+    temporary file are left."""
+    fifo = tmp_path / "grid.fifo"
+    os.mkfifo(fifo)
+    header = b"ncols 100000\nnrows 10000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n"
+    stop = threading.Event()
+    before = os_threads()
+    writer = threading.Thread(target=feed, args=(fifo, header, stop))
+    writer.start()
+    timer = threading.Timer(0.3, os.kill, args=(os.getpid(), signal.SIGINT))
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            gridsnip.crop(1, 9999, 2, 9998, fifo, tmp_path / "window.asc")
+    finally:
+        stop.set()
+        timer.join()
+        writer.join()
+    # Every thread the crop started was joined (the test's own may still be ending).
+    assert os_threads() - before - {writer.native_id, timer.native_id} == set()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["grid.fifo"]
+
+
+def test_signals_are_handled_during_a_read_and_a_quiet_handler_lets_it_go_on():
+    """The stream's first read raises SIGUSR1 and waits until the handler has run: it
+    runs while the read goes on (the caller looks for signals), and does not stop it."""
+    data = random_grid_text(11, rows=50, columns=50)
+    handled = threading.Event()
+
+    class Signalling(io.RawIOBase):
+        def __init__(self):
+            self._data = io.BytesIO(data)
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            if not handled.is_set():
+                os.kill(os.getpid(), signal.SIGUSR1)
+                assert handled.wait(60), "the handler did not run during the read"
+            return self._data.readinto(buffer)
+
+    previous = signal.signal(signal.SIGUSR1, lambda number, frame: handled.set())
+    try:
+        grid = gridsnip.read(Signalling())
+    finally:
+        signal.signal(signal.SIGUSR1, previous)
+    assert same_bits(grid.values, parse_grid(data)["values"])
+
+
+def test_writing_leaves_pythons_signal_handlers_alone(tmp_path):
+    # Guards the command's output file: it must not put its own handlers in
+    # place of Python's, or Ctrl-C would end the interpreter after a write.
+    source = tmp_path / "grid.asc"
+    gridsnip.write(source, gridsnip.Grid([[1.0, 2.0], [3.0, 4.0]], 0, 0, 1))
+    gridsnip.crop(0.5, 1.5, 1.5, 0.5, source, tmp_path / "window.asc")
+    with pytest.raises(KeyboardInterrupt):
+        os.kill(os.getpid(), signal.SIGINT)
+        for _ in range(1000):  # the handler runs between two statements
+            pass

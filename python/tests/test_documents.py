@@ -1,0 +1,20 @@
+"""docs/python.md's tour prints what the document shows."""
+
+import re
+import shutil
+import subprocess
+import sys
+
+from conftest import EXAMPLES, ROOT
+
+
+def test_the_tour_prints_what_the_document_shows(tmp_path):
+    text = (ROOT / "docs" / "python.md").read_text()
+    tour = text[text.index("## A tour") :]
+    code, shown = re.search(r"```python\n(.*?)```\n\nprints\n\n```text\n(.*?)```", tour, re.S).groups()
+    (tmp_path / "examples").mkdir()
+    shutil.copy(EXAMPLES / "sample.asc", tmp_path / "examples" / "sample.asc")
+    done = subprocess.run(
+        [sys.executable, "-c", code], cwd=tmp_path, capture_output=True, text=True, check=True
+    )
+    assert done.stdout == shown
