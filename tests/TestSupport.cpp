@@ -15,6 +15,46 @@
 #include <fstream>
 #include <iterator>
 
+namespace {
+
+bool Emulated(const std::string& program) {
+#ifdef GRIDSNIP_EMULATOR
+    return program == GRIDSNIP_EXE;
+#else
+    (void)program;
+    return false;
+#endif
+}
+
+}  // namespace
+
+std::vector<std::string> CommandWords(const std::string& program,
+                                      const std::vector<std::string>& environment) {
+    std::vector<std::string> words;
+#ifdef GRIDSNIP_EMULATOR
+    if (Emulated(program)) {
+        words = GRIDSNIP_EMULATOR;
+        for (const std::string& variable : environment) {
+            words.insert(words.end(), {"-E", variable});
+        }
+    }
+#else
+    (void)environment;
+#endif
+    words.push_back(program);
+    return words;
+}
+
+const char* AddressLimitsIgnored() {
+#if defined(__SANITIZE_ADDRESS__)
+    return "address-space limits do not apply under the sanitizers";
+#elif defined(GRIDSNIP_EMULATOR)
+    return "address-space limits do not apply under the emulator (qemu-user ignores RLIMIT_AS)";
+#else
+    return nullptr;
+#endif
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, const std::string& stdoutPath) {
     ProcessOptions options;
@@ -30,7 +70,7 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
         ADD_FAILURE() << "pipe failed";
         return {};
     }
-    std::vector<std::string> words{program};
+    std::vector<std::string> words = CommandWords(program, options.MbrVecEnvironment);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -56,7 +96,8 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
                           static_cast<rlim_t>(options.MbrLngMemoryLimit)};
             setrlimit(RLIMIT_AS, &memory);
         }
-        for (const std::string& variable : options.MbrVecEnvironment) {
+        for (const std::string& variable :
+             Emulated(program) ? std::vector<std::string>() : options.MbrVecEnvironment) {
             const std::size_t equals = variable.find('=');
             setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
         }
@@ -100,7 +141,7 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(126);
         }
-        execv(program.c_str(), argv.data());
+        execv(words[0].c_str(), argv.data());
         _exit(127);
     }
     close(inPipe[0]);

@@ -127,6 +127,19 @@ struct ProcessOptions {
     std::vector<std::pair<int, std::string>> MbrVecInherited;  // files open read-only at these fds
 };
 
+// The words that start `program`: in a build for another processor, the
+// command built here runs under the build's emulator (qemu-user), named first.
+// `environment` (NAME=VALUE) is then handed to the command alone (qemu's -E),
+// not to the emulator, whose own loader would take an LD_PRELOAD; elsewhere
+// the caller sets it.
+std::vector<std::string> CommandWords(const std::string& program,
+                                      const std::vector<std::string>& environment = {});
+
+// Why an address-space limit (ProcessOptions::MbrLngMemoryLimit) cannot reach
+// the command in this build, or nullptr where it does: the sanitizers reserve
+// more address space than any limit, and qemu-user ignores the guest's limit.
+const char* AddressLimitsIgnored();
+
 // Runs `program` with `arguments`, feeding `input` on standard input. With
 // `stdoutPath` set, standard output goes to that file instead of a pipe.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
