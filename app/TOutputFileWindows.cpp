@@ -86,21 +86,17 @@ void TOutputFile::Open() {
     if (MbrStrName.empty() || !TWideText::FromUtf8(MbrStrName, target)) {
         openFailed();  // no file has an empty name, nor one that is no UTF-8
     }
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-            openFailed();
-        }
-        // Something bears the name: opened for writing as it is, so that a
-        // read-only file, one the user may not write, or one another program
-        // holds open without sharing it fails here, before any work, and the
-        // old file stays as it was. Never truncated here.
-        const HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) {
-            openFailed();
-        }
+    // Whatever bears the name is opened for writing as it is, so that a
+    // read-only file, one the user may not write, a folder, or one another
+    // program holds open without sharing it fails here, before any work, and
+    // the old file stays as it was. Never truncated here.
+    const HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        openFailed();
+    }
+    if (probe != INVALID_HANDLE_VALUE) {
         MbrIntFd = _open_osfhandle(reinterpret_cast<intptr_t>(probe), _O_WRONLY | _O_BINARY);
         if (MbrIntFd < 0) {
             CloseHandle(probe);
@@ -121,6 +117,7 @@ void TOutputFile::Open() {
     }
     // A new temporary file in the target's folder, so that the move over the
     // target stays on its volume.
+    SetConsoleCtrlHandler(RemoveTemporaryAndStop, TRUE);
     const std::wstring folder = FolderOf(target);
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::wstring temporary;
@@ -144,7 +141,6 @@ void TOutputFile::Open() {
     gHasTemporary = true;
     MbrStrTemporary = TWideText::ToUtf8(temporary);
     MbrStrTarget = MbrStrName;
-    SetConsoleCtrlHandler(RemoveTemporaryAndStop, TRUE);
     MbrIntFd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (MbrIntFd < 0) {
         CloseHandle(handle);

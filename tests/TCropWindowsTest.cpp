@@ -135,6 +135,19 @@ TEST(TCropWindows, TargetThatCannotBeReplacedKeepsTheOldFile) {
     }
 }
 
+TEST(TCropWindows, InputAsTheOutputIsKept) {
+    // Windows does not replace a file that is open (the input is, until the
+    // run ends): the move fails, and the input stays as it was.
+    TempDir dir;
+    const std::string in = dir.Path("in.asc");
+    WriteFile(in, kSmallGrid);
+    const ProcessResult result = Gridsnip(With(kCorners, {in, in}));
+    EXPECT_EQ(result.MbrErr, "Unable to write file " + in + "\n");
+    EXPECT_EQ(result.MbrStatus, 1);
+    EXPECT_EQ(ReadFile(in), kSmallGrid);
+    EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc"}));
+}
+
 TEST(TCropWindows, ReadOnlyTargetKeepsTheOldFile) {
     TempDir dir;
     const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");

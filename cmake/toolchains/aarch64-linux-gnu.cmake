@@ -5,6 +5,10 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
+# GCC notes, at every std::pair of doubles passed by value, that GCC 10.1
+# changed how such a pair is passed on this processor; all the code here is
+# built by one compiler, so the note tells nothing.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
 # Headers, libraries and packages of the target only; programs of the host.
 set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
