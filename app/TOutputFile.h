@@ -42,6 +42,19 @@ namespace gridsnip::detail {
 // written in place) that cannot be made; "Unable to write file NAME" for any
 // later failure; each a TSystemError with the errno of the call that failed
 // (0 where none did: the input refused as the output).
+//
+// On Windows (TOutputFileWindows.cpp; the above is TOutputFilePosix.cpp) the
+// name is UTF-8, opened by its UTF-16 form. Whatever bears it is first opened
+// for writing as it is: a folder, a read-only file or one another program
+// holds open without sharing gives "Unable to open file NAME"; a pipe or a
+// device (NUL) is written in place. A disk file, or none yet, gets the window
+// through a temporary file in its folder, flushed and moved over it with
+// MoveFileExW (replace-existing, write-through) by Finish; a target that
+// cannot be replaced then (held open without delete sharing, the input
+// itself) gives "Unable to write file NAME" and keeps its content. The
+// temporary file is removed by the destructor, and on Ctrl-C, Ctrl-Break or
+// the console's closing by a console control handler. A reader that closes
+// standard output's pipe gives "Unable to write to standard output".
 class TOutputFile : public TOutput {
   public:
     // Standard output.

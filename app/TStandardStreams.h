@@ -10,7 +10,9 @@ namespace gridsnip::detail {
 // (and /dev/stdout would name the input). Secure gives each closed one a
 // stand-in that fails every use, and ignores SIGXFSZ, so that a file grown past
 // the caller's size limit is a failed write that is reported and cleaned up,
-// not a silent end.
+// not a silent end. On Windows (TStandardStreamsWindows.cpp) a standard
+// stream's number is never given to another file, and Secure puts the three
+// streams in binary mode instead, so that bytes pass as they are.
 class TStandardStreams {
   public:
     // Opens each closed standard descriptor on /dev/null in the mode that makes

@@ -1,11 +1,15 @@
 // gridsnip: cuts a rectangular window out of an ArcGIS ASCII grid.
 #include <iostream>
+#include <string>
+#include <vector>
 
+#include "app/TCommandLine.h"
 #include "app/TCropCommand.h"
 #include "app/TOutputFile.h"
 #include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
 
+using gridsnip::detail::TCommandLine;
 using gridsnip::detail::TCropCommand;
 using gridsnip::detail::TInputFile;
 using gridsnip::detail::TOutputFile;
@@ -16,7 +20,14 @@ int main(int argc, char** argv) {
         std::cerr << "Unable to open file /dev/null" << std::endl;
         return 1;
     }
+    const std::vector<std::string> arguments = TCommandLine::Arguments(argc, argv);
+    std::vector<const char*> words;
+    for (const std::string& argument : arguments) {
+        words.push_back(argument.c_str());
+    }
+    words.push_back(nullptr);
     TInputFile standardInput;
     TOutputFile standardOutput;
-    return TCropCommand::Run(argc, argv, standardInput, standardOutput, std::cerr);
+    return TCropCommand::Run(static_cast<int>(arguments.size()), words.data(), standardInput,
+                             standardOutput, std::cerr);
 }

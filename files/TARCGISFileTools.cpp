@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <limits>
@@ -85,7 +87,15 @@ void TARCGISFileTools::WriteARCGISFile(const TMap* map, std::ostream& out) {
 }
 
 void TARCGISFileTools::WriteARCGISFile(const TMap* map, std::string fileName) {
-    std::ofstream file(fileName, std::ios_base::out | std::ios_base::trunc);
+    // Binary: every line ends in LF alone on every platform. The name is
+    // UTF-8 (on Windows opened by its UTF-16 form, as the loads do; a name
+    // that is no UTF-8 names no file there), elsewhere its bytes as they are.
+    std::ofstream file;
+    try {
+        file.open(std::filesystem::path(std::u8string(fileName.begin(), fileName.end())),
+                  std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
+    } catch (const std::exception&) {
+    }
     if (!file.is_open()) {
         throw TGridError("Unable to open file " + fileName);
     }

@@ -34,7 +34,8 @@ class TInput {
     // changed.
     virtual void CheckUnchanged() const = 0;
 
-    // The identity of the file read (on POSIX its device and inode): false
+    // The identity of the file read (on POSIX its device and inode, on
+    // Windows its volume serial number and file index): false
     // for an input that is no file of the system (text in memory).
     struct TFileId {
         std::uint64_t MbrSizeDevice = 0, MbrSizeInode = 0;

@@ -1,4 +1,4 @@
-// TInputFile: a named file or standard input, read with read(2) and pread(2).
+// TInputFile: a named file or standard input, read in pieces or at offsets.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +9,13 @@
 namespace gridsnip::detail {
 
 // Regular files (also a regular file on standard input) are positional; pipes,
-// FIFOs and devices are read once, in order. read is retried after EINTR, and
-// after EAGAIN on non-blocking input it waits with poll and reads on. Any
-// other failure throws "Unable to read file NAME" (a named file) or "Unable to
-// read standard input". Every failure is a TSystemError with the call's errno.
+// FIFOs and devices are read once, in order. On POSIX read is retried after
+// EINTR, and after EAGAIN on non-blocking input it waits with poll and reads
+// on; on Windows a pipe whose writer closed it has ended. Any other failure
+// throws "Unable to read file NAME" (a named file) or "Unable to read standard
+// input", as a TSystemError with the call's error number. Each platform has a source of its own
+// (TInputFilePosix.cpp, TInputFileWindows.cpp); on Windows the name is UTF-8 and the file is opened
+// by its UTF-16 form, and the descriptor is the C runtime's, over the handle.
 class TInputFile : public TInput {
   public:
     // Standard input, which stays open.
@@ -28,8 +31,9 @@ class TInputFile : public TInput {
     bool Positional() const override { return MbrBoolPositional; }
     std::uint64_t Size() const override { return MbrSizeSize; }
     std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override;
-    // Compares the file's identity (device and inode), size, and modification
-    // and change times, to the nanosecond, with what they were when it was
+    // Compares the file's identity (device and inode; on Windows volume and
+    // file index), size, and modification and change times (to the
+    // nanosecond; on Windows to 100 ns), with what they were when it was
     // opened.
     void CheckUnchanged() const override;
     [[noreturn]] void FailRead() const override;

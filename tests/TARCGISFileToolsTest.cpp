@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -271,9 +268,21 @@ TEST(TARCGISFileTools, FileForms) {
     const std::string missingFolder = dir.Path("none/out.asc");
     EXPECT_EQ(MessageOf([&] { TARCGISFileTools::WriteARCGISFile(map.get(), missingFolder); }),
               "Unable to open file " + missingFolder);
-    EXPECT_EQ(
-        MessageOf([&] { TARCGISFileTools::WriteARCGISFile(map.get(), std::string("/dev/full")); }),
-        "Unable to write file /dev/full");
+    // (A write that fails: TARCGISFileToolsPosixTest.cpp, on /dev/full.)
+}
+
+// Regression: the file form wrote its lines in text mode, CRLF on Windows.
+// Every platform writes the same bytes, LF alone, and names are UTF-8.
+TEST(TARCGISFileTools, FileFormsWriteTheSameBytesEverywhere) {
+    TempDir dir;
+    const std::string path = dir.Path("H\xc3\xb6he.asc");  // Höhe.asc
+    const auto map = LoadText(kSmallGrid);
+    TARCGISFileTools::WriteARCGISFile(map.get(), path);
+    EXPECT_EQ(ReadFile(path),
+              "ncols 3\nnrows 2\nxllcorner        2\nyllcorner        4\ncellsize 0.5\n"
+              "NODATA_value -9999\n1 2 3 \n4 5 6 \n");
+    const std::unique_ptr<TMap> again(TARCGISFileTools::LoadARCGISFile(path));
+    EXPECT_EQ(Values(again.get()), Values(map.get()));
 }
 
 namespace {
@@ -416,7 +425,7 @@ TEST(TARCGISFileTools, FilesThatCannotBeReadAreErrors) {
     for (bool window : {false, true}) {
         WriteFile(path, kSmallGrid);
         TARCGISReader::TOptions options;
-        options.MbrBetweenPhases = [&] { ASSERT_EQ(truncate(path.c_str(), 70), 0); };
+        options.MbrBetweenPhases = [&] { std::filesystem::resize_file(PathOf(path), 70); };
         TPoint nw(2, 5), se(3.5, 4);
         EXPECT_EQ(MessageOf([&] {
                       TInputFile file(path);
@@ -428,13 +437,7 @@ TEST(TARCGISFileTools, FilesThatCannotBeReadAreErrors) {
                   }),
                   "Unable to read file " + path);
     }
-    // A FIFO is read once, in order, and gives the same grid.
-    const std::string fifo = dir.Path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] { WriteFile(fifo, kSmallGrid); });
-    const std::unique_ptr<TMap> piped(TARCGISFileTools::LoadARCGISFile(fifo));
-    writer.join();
-    ExpectSameGrid(LoadText(kSmallGrid).get(), piped.get());
+    // (A FIFO: TARCGISFileToolsPosixTest.cpp.)
 }
 
 // Regression: after a bad value, the window read from a stream left the

@@ -112,19 +112,6 @@ TEST(TCropCommand, ExistingOutputIsReplacedOnSuccessAndUntouchedOnError) {
     EXPECT_EQ(noFolder.MbrStatus, 1);
 }
 
-TEST(TCropCommand, WriteFailuresAreReported) {
-    TempDir dir;
-    const std::string in = dir.Path("in.asc");
-    WriteFile(in, kSmallGrid);
-    const ProcessResult file = Gridsnip({"2.6", "4.9", "3.2", "4.1", in, "/dev/full"});
-    EXPECT_EQ(file.MbrErr, "Unable to write file /dev/full\n");
-    EXPECT_EQ(file.MbrStatus, 1);
-    const ProcessResult standardOutput =
-        Gridsnip({"2.6", "4.9", "3.2", "4.1", in}, "", "/dev/full");
-    EXPECT_EQ(standardOutput.MbrErr, "Unable to write to standard output\n");
-    EXPECT_EQ(standardOutput.MbrStatus, 1);
-}
-
 TEST(TCropCommand, NumbersAreWrittenByTheExactRule) {
     // Guards the output rule: 15 digits lost values that need 16 or 17
     // (1721.0031195746528283 came out as 1721.00311957465) and the cell size

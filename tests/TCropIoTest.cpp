@@ -762,3 +762,18 @@ TEST(TCropIo, EveryExceptionIsOneLine) {
         EXPECT_EQ(outcome.MbrStrOut, "");
     }
 }
+
+// A device that is always full (/dev/full).
+TEST(TCropCommand, WriteFailuresAreReported) {
+    TempDir dir;
+    const std::string in = dir.Path("in.asc");
+    WriteFile(in, kSmallGrid);
+    const ProcessResult file =
+        RunProcess(GRIDSNIP_EXE, {"2.6", "4.9", "3.2", "4.1", in, "/dev/full"}, "");
+    EXPECT_EQ(file.MbrErr, "Unable to write file /dev/full\n");
+    EXPECT_EQ(file.MbrStatus, 1);
+    const ProcessResult standardOutput =
+        RunProcess(GRIDSNIP_EXE, {"2.6", "4.9", "3.2", "4.1", in}, "", "/dev/full");
+    EXPECT_EQ(standardOutput.MbrErr, "Unable to write to standard output\n");
+    EXPECT_EQ(standardOutput.MbrStatus, 1);
+}

@@ -154,10 +154,11 @@ TEST(TMapToolsLookups, FileLists) {
     // A failed write stops the list there: the file after it is not touched.
     const std::string d = dir.Path("d.asc");
     EXPECT_EQ(MessageOf([&] {
-                  TARCGISFileTools::WriteFileList(twice, {"/dev/full", d});
+                  TARCGISFileTools::WriteFileList(twice, {dir.Path("none/b.asc"), d});
               }),
-              "Unable to write file /dev/full");
+              "Unable to open file " + dir.Path("none/b.asc"));
     EXPECT_FALSE(FileExists(d));
+    // (A write that fails after the file opened: TARCGISFileToolsPosixTest.cpp.)
     for (TMap* m : twice)
         delete m;
 }

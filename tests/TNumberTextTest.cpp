@@ -20,6 +20,18 @@
 
 using namespace gridsnip::detail;
 
+namespace {
+
+// How the library writes a NaN or an infinity on every platform, as glibc's
+// printf does: "nan", "-nan", "inf", "-inf" by the sign bit. The platform's
+// own printf may differ (Windows writes a negative NaN as "nan"), so the
+// references below take this text for them.
+std::string NonFiniteText(double value) {
+    return std::string(std::signbit(value) ? "-" : "") + (std::isnan(value) ? "nan" : "inf");
+}
+
+}  // namespace
+
 TEST(TNumberText, ParseDoubleAcceptsWholeNumbersOnly) {
     struct Case {
         const char* text;
@@ -248,7 +260,11 @@ TEST(TNumberText, FormatDoubleWritesWhatThePlainStreamWrites) {
         for (double value : values) {
             std::ostringstream expected;
             expected.precision(precision);
-            expected << value;
+            if (std::isfinite(value)) {
+                expected << value;
+            } else {
+                expected << NonFiniteText(value);
+            }
             const int digits = TNumberText::Precision(stream);
             std::string actual(TNumberText::Room(digits), '\0');
             actual.resize(static_cast<std::size_t>(
@@ -273,6 +289,9 @@ TEST(TNumberText, SpecialStreamFormatsAreNotPlain) {
 // the first that strtod reads back as the same bits.
 TEST(TNumberText, FormatExactWritesTheFewestDigitsThatReadBack) {
     const auto reference = [](double value) {
+        if (!std::isfinite(value)) {
+            return NonFiniteText(value);
+        }
         char text[64];
         for (int precision = 15; precision <= 17; ++precision) {
             std::snprintf(text, sizeof text, "%.*g", precision, value);

@@ -30,16 +30,10 @@ std::string ValueMessage(const std::string& token, int column, int row) {
            " is not a number in TARCGISFileTools::LoadARCGISFile\n";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;  // the sanitizers reserve more address space than any limit
-#else
-constexpr bool kSanitized = false;
-#endif
-
 ProcessOptions Limited() {
     ProcessOptions options;
     options.MbrIntCpuSeconds = 20;
-    options.MbrLngMemoryLimit = kSanitized ? 0 : 512L << 20;
+    options.MbrLngMemoryLimit = AddressLimitsIgnored() ? 0 : 512L << 20;
     return options;
 }
 
@@ -193,8 +187,8 @@ TEST(TReliability, ReaderThatGoesAwayEndsTheCommand) {
 }
 
 TEST(TReliability, MemoryNeverFollowsTheGridFromAFile) {
-    if (kSanitized) {
-        GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+    if (const char* why = AddressLimitsIgnored()) {
+        GTEST_SKIP() << why;
     }
     // 4500 x 4500 cells, 81 MB of text, in 48 MiB of address space: from the
     // file the whole grid comes through (memory does not grow with the
@@ -242,8 +236,8 @@ TEST(TReliability, MemoryNeverFollowsTheGridFromAFile) {
 }
 
 TEST(TReliability, HeaderClaimsFailAtOnceInLittleMemory) {
-    if (kSanitized) {
-        GTEST_SKIP() << "address-space limits do not apply under the sanitizers";
+    if (const char* why = AddressLimitsIgnored()) {
+        GTEST_SKIP() << why;
     }
     // A 90-byte file that claims 2^24 x 2^24 cells, and one that claims
     // 2^31 - 2 columns: nothing is allocated or formed from the claim before
@@ -276,11 +270,14 @@ TEST(TReliability, EndlessInputWithoutWhiteSpaceFailsAtOnce) {
     // and little CPU time.
     ProcessOptions options;
     options.MbrIntCpuSeconds = 5;
-    options.MbrLngMemoryLimit = kSanitized ? 0 : 32L << 20;
+    options.MbrLngMemoryLimit = AddressLimitsIgnored() ? 0 : 32L << 20;
     const std::string exe = GRIDSNIP_EXE;
     const ProcessResult named = RunProcessWith(exe, {"0", "0", "1", "1", "/dev/zero"}, "", options);
-    const ProcessResult piped =
-        RunProcessWith("/bin/sh", {"-c", "exec \"$0\" 0 0 1 1 < /dev/zero", exe}, "", options);
+    std::vector<std::string> shell = {"-c", "exec \"$@\" 0 0 1 1 < /dev/zero", "sh"};
+    for (const std::string& word : CommandWords(exe)) {
+        shell.push_back(word);
+    }
+    const ProcessResult piped = RunProcessWith("/bin/sh", shell, "", options);
     for (const ProcessResult& result : {named, piped}) {
         EXPECT_EQ(result.MbrErr, "File format error: expected to find ncols tag\n");
         EXPECT_EQ(result.MbrStatus, 1);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <random>
@@ -127,8 +128,27 @@ struct ProcessOptions {
     std::vector<std::pair<int, std::string>> MbrVecInherited;  // files open read-only at these fds
 };
 
+// Whether `program` runs under the build's emulator (a program built here for
+// another processor).
+bool Emulated(const std::string& program);
+
+// The words that start `program`: in a build for another processor, the
+// command built here runs under the build's emulator (qemu-user), named first.
+// `environment` (NAME=VALUE) is then handed to the command alone (qemu's -E),
+// not to the emulator, whose own loader would take an LD_PRELOAD; elsewhere
+// the caller sets it.
+std::vector<std::string> CommandWords(const std::string& program,
+                                      const std::vector<std::string>& environment = {});
+
+// Why an address-space limit (ProcessOptions::MbrLngMemoryLimit) cannot reach
+// the command in this build, or nullptr where it does: the sanitizers reserve
+// more address space than any limit, and qemu-user ignores the guest's limit.
+const char* AddressLimitsIgnored();
+
 // Runs `program` with `arguments`, feeding `input` on standard input. With
-// `stdoutPath` set, standard output goes to that file instead of a pipe.
+// `stdoutPath` set, standard output goes to that file instead of a pipe. On
+// Windows only the input, the output path and the environment of the options
+// apply (TestSupportWindows.cpp); the status is the exit code.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, const std::string& stdoutPath = "");
 ProcessResult RunProcessWith(const std::string& program, const std::vector<std::string>& arguments,
@@ -145,6 +165,8 @@ class TempDir {
     std::string MbrPath;
 };
 
+// Files named in UTF-8 (on Windows too).
+std::filesystem::path PathOf(const std::string& name);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);

@@ -3,10 +3,11 @@
 # refuses each variant with the message the documents give for it, and the
 # recipe turns each into the plain grid, which gridsnip reads; what the recipe
 # cannot convert it refuses with status 1.
-#   check_header_recipe.sh GRIDSNIP EXAMPLES_DIR
+#   check_header_recipe.sh EXAMPLES_DIR GRIDSNIP
+# (GRIDSNIP may be several words: an emulator and its options, then the command)
 set -u
-gridsnip=$1
-examples=$2
+examples=$1
+shift
 variants=$examples/variants
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,14 +19,14 @@ fail() {
 
 # variant file, then the message gridsnip gives for it as it is.
 while read -r variant message; do
-    "$gridsnip" 2.1 4.9 3.4 4.1 "$variants/$variant" > "$work/out" 2> "$work/err"
+    "$@" 2.1 4.9 3.4 4.1 "$variants/$variant" > "$work/out" 2> "$work/err"
     status=$?
     [ $status -eq 1 ] && [ "$(cat "$work/err")" = "$message" ] && [ ! -s "$work/out" ] ||
         fail "$variant as it is: status $status, '$(cat "$work/err")', not '$message'"
     awk -f "$examples/to_gridsnip.awk" "$variants/$variant" > "$work/fixed" ||
         fail "$variant: the recipe failed"
     cmp "$work/fixed" "$variants/plain.asc" || fail "$variant: the recipe does not give plain.asc"
-    "$gridsnip" 2.1 4.9 3.4 4.1 "$work/fixed" > "$work/out" 2> "$work/err" &&
+    "$@" 2.1 4.9 3.4 4.1 "$work/fixed" > "$work/out" 2> "$work/err" &&
         [ ! -s "$work/err" ] && [ "$(sed -n 7p "$work/out")" = "1 2 3 " ] ||
         fail "$variant: gridsnip does not read the converted grid: $(cat "$work/err")"
 done <<'CASES'

@@ -1,4 +1,4 @@
-// TOutputFile: standard output, or a named file replaced only once the window is whole.
+// TOutputFile on POSIX systems: write(2), a temporary file renamed over the target.
 #include "app/TOutputFile.h"
 
 #include <fcntl.h>

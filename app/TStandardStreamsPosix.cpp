@@ -1,4 +1,4 @@
-// TStandardStreams: the command's standard streams, made safe before any file is opened.
+// TStandardStreams on POSIX systems: stand-ins for closed descriptors, SIGXFSZ ignored.
 #include "app/TStandardStreams.h"
 
 #include <fcntl.h>

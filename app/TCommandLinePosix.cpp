@@ -1,0 +1,10 @@
+// TCommandLine on POSIX systems: the arguments as they are.
+#include "app/TCommandLine.h"
+
+namespace gridsnip::detail {
+
+std::vector<std::string> TCommandLine::Arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+}  // namespace gridsnip::detail

@@ -1,0 +1,150 @@
+// TInputFile on Windows: ReadFile on the handle beneath a C runtime descriptor.
+#include "files/TInputFile.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include <gridsnip/grid/TGridError.h>
+#include "files/TWideText.h"
+
+namespace gridsnip::detail {
+
+namespace {
+
+HANDLE HandleOf(int fd) {
+    return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// ReadFile counts in 32 bits.
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+
+DWORD Portion(std::size_t size) {
+    return static_cast<DWORD>(std::min(size, kMostAtOnce));
+}
+
+// A file's identity: its volume's serial number and its index on the volume.
+bool IdOf(HANDLE handle, TInput::TFileId& id, BY_HANDLE_FILE_INFORMATION& info) {
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) {
+        return false;
+    }
+    id = {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    return true;
+}
+
+}  // namespace
+
+TInputFile::TInputFile() : MbrIntFd(0), MbrBoolOwned(false) {
+    Describe();
+}
+
+TInputFile::TInputFile(const std::string& name)
+    : MbrIntFd(-1), MbrBoolOwned(true), MbrStrName(name) {
+    // Others may still read, write, rename or delete the file while it is
+    // read, as on POSIX: CheckUnchanged finds any change. A folder does not
+    // open without FILE_FLAG_BACKUP_SEMANTICS.
+    std::wstring wide;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    if (TWideText::FromUtf8(name, wide) && !wide.empty()) {
+        handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
+    if (handle != INVALID_HANDLE_VALUE) {
+        MbrIntFd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+        if (MbrIntFd < 0) {
+            CloseHandle(handle);
+        }
+    }
+    if (MbrIntFd < 0) {
+        throw TGridError("Unable to open file " + name);
+    }
+    Describe();
+}
+
+TInputFile::~TInputFile() {
+    if (MbrBoolOwned) {
+        _close(MbrIntFd);  // closes the handle too
+    }
+}
+
+void TInputFile::Describe() {
+    // A disk file is read from where its handle stands (standard input may
+    // have been read from before), up to its size at this moment.
+    const HANDLE handle = HandleOf(MbrIntFd);
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+        return;
+    }
+    LARGE_INTEGER at{};
+    if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT) || at.QuadPart < 0) {
+        return;
+    }
+    if (!State(MbrOpened) || static_cast<std::uint64_t>(at.QuadPart) > MbrOpened.MbrSizeBytes) {
+        return;
+    }
+    MbrBoolPositional = true;
+    MbrSizeBase = static_cast<std::uint64_t>(at.QuadPart);
+    MbrSizeSize = MbrOpened.MbrSizeBytes - MbrSizeBase;
+}
+
+bool TInputFile::State(TState& state) const {
+    const HANDLE handle = HandleOf(MbrIntFd);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!IdOf(handle, state.MbrId, info)) {
+        return false;
+    }
+    state.MbrSizeBytes = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    // Last write time and change time, in 100 ns steps; a file system that
+    // keeps no change time gives 0 each time it is asked.
+    state.MbrLngModified[0] = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+    state.MbrLngModified[1] = 0;
+    FILE_BASIC_INFO basic{};
+    state.MbrLngChanged[0] =
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)
+            ? basic.ChangeTime.QuadPart
+            : 0;
+    state.MbrLngChanged[1] = 0;
+    return true;
+}
+
+bool TInputFile::IdentityOf(int fd, TFileId& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return IdOf(HandleOf(fd), id, info);
+}
+
+std::size_t TInputFile::Read(char* to, std::size_t size) {
+    DWORD got = 0;
+    if (ReadFile(HandleOf(MbrIntFd), to, Portion(size), &got, nullptr)) {
+        return got;
+    }
+    // The writer of a pipe that closed it: the end of the input.
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+        return 0;
+    }
+    TInputFile::FailRead();
+}
+
+std::size_t TInputFile::ReadAt(char* to, std::size_t size, std::uint64_t offset) const {
+    // A read at an offset on a handle opened for synchronous use: the system
+    // serializes the calls of several threads, each at its own offset.
+    const std::uint64_t at = MbrSizeBase + offset;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    if (ReadFile(HandleOf(MbrIntFd), to, Portion(size), &got, &where)) {
+        return got;
+    }
+    if (GetLastError() == ERROR_HANDLE_EOF) {
+        return 0;
+    }
+    TInputFile::FailRead();
+}
+
+}  // namespace gridsnip::detail
