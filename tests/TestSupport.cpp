@@ -11,9 +11,45 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+using gridsnip::detail::TTextKernels;
+
+TTextKernels::TForm RunKernelForm() {
+    static const TTextKernels::TForm form = [] {
+        const char* name = std::getenv("GRIDSNIP_TEST_KERNELS");
+        if (name == nullptr || *name == '\0') {
+            return TTextKernels::Best();
+        }
+        for (const TKernelFormName& known : kKernelForms) {
+            if (std::strcmp(name, known.MbrName) == 0) {
+                if (!TTextKernels::Has(known.MbrForm)) {
+                    std::fprintf(stderr,
+                                 "GRIDSNIP_TEST_KERNELS=%s: this build or processor lacks %s\n",
+                                 name, known.MbrNeeds);
+                    std::exit(2);
+                }
+                return known.MbrForm;
+            }
+        }
+        std::fprintf(stderr,
+                     "GRIDSNIP_TEST_KERNELS=%s names no kernel form (scalar, sse2, sse2-popcnt, "
+                     "avx2, avx512)\n",
+                     name);
+        std::exit(2);
+    }();
+    return form;
+}
+
+namespace {
+
+// The run's kernel form, in use before the first test.
+const bool kRunFormInUse = TTextKernels::Use(RunKernelForm());
+
+}  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& input, const std::string& stdoutPath) {
