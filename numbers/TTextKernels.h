@@ -128,10 +128,12 @@ class TTextKernels {
     // token skipped when `count` reaches 0 (p itself when it starts at 0), the
     // first byte of a token that is not a plain number, or `end`. The SSE2
     // forms skip 64 bytes at once when every token ending in them is plain.
+#if GRIDSNIP_SSE2_KERNELS
     // The plain-number test in mask form, for 64 classified bytes whose token
     // starts are `starts`: the bytes that make some token other than a plain
     // number (see the source). Tokens must end within the bytes judged.
     static std::uint64_t PlainMismatches(const TClasses& m, std::uint64_t starts);
+#endif
     static const char* SkipPlain(const char* p, const char* end, std::int64_t& count);
     static const char* SkipPlainScalar(const char* p, const char* end, std::int64_t& count);
 
