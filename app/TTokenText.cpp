@@ -171,7 +171,8 @@ namespace {
 // that ends it (a separator's mark on the second of two white-space bytes), so
 // every token that ends before the first mark is exact and is followed by one
 // blank. Marks after a token that goes on past the 64 bytes mean nothing.
-std::uint64_t ExactMismatches(const TTextKernels::TClasses& m, std::uint64_t starts) {
+[[gnu::always_inline]] inline std::uint64_t ExactMismatches(const TTextKernels::TClasses& m,
+                                                            std::uint64_t starts) {
     const std::uint64_t token = ~m.MbrSpace;
     const std::uint64_t lastByte = token & (m.MbrSpace >> 1);
     // The whole part's first byte: the token's first, or the one after '-'.

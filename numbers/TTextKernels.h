@@ -132,7 +132,8 @@ class TTextKernels {
     // The plain-number test in mask form, for 64 classified bytes whose token
     // starts are `starts`: the bytes that make some token other than a plain
     // number (see the source). Tokens must end within the bytes judged.
-    static std::uint64_t PlainMismatches(const TClasses& m, std::uint64_t starts);
+    [[gnu::always_inline]] static std::uint64_t PlainMismatches(const TClasses& m,
+                                                                std::uint64_t starts);
 #endif
     static const char* SkipPlain(const char* p, const char* end, std::int64_t& count);
     static const char* SkipPlainScalar(const char* p, const char* end, std::int64_t& count);
@@ -275,6 +276,29 @@ inline TTextKernels::TClasses TTextKernels::Classify64(const char* p) {
             _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('-')),
             _mm512_cmpeq_epi8_mask(b, _mm512_set1_epi8('0')),
             blank};
+}
+
+// The plain-number test in mask form: the bytes that make some token of the
+// block other than a plain number (any other character, a '-' that does not
+// start its token, the end of a token without a digit, a second point in one
+// token). Runs of token characters are separated by white space, so a carry
+// started in one run stops at its end. Tokens longer than 300 bytes never end
+// within 64 bytes, so the length limit needs no mask.
+inline std::uint64_t TTextKernels::PlainMismatches(const TClasses& m, std::uint64_t starts) {
+    const std::uint64_t nonSpace = ~m.MbrSpace;
+    const std::uint64_t other = ~(m.MbrSpace | m.MbrDigit | m.MbrPoint | m.MbrMinus);
+    // From each token start that is not a digit, a carry runs through the
+    // non-digits and stops at the first digit, or, for a token without one, at
+    // the white space after it.
+    const std::uint64_t nonDigit = nonSpace & ~m.MbrDigit;
+    const std::uint64_t noDigit = (nonDigit + (starts & nonDigit)) & ~nonDigit & m.MbrSpace;
+    // From each byte after a point, a carry runs through the token's other
+    // characters and stops at the next point (a second one) or white space.
+    const std::uint64_t nonPoint = nonSpace & ~m.MbrPoint;
+    const std::uint64_t afterPoint = m.MbrPoint << 1;
+    const std::uint64_t secondPoint =
+        ((nonPoint + (afterPoint & nonPoint)) & ~nonPoint & m.MbrPoint) | (afterPoint & m.MbrPoint);
+    return other | (m.MbrMinus & ~starts) | noDigit | secondPoint;
 }
 
 inline const char* TTextKernels::SkipSpaceSse2(const char* p, const char* end) {

@@ -46,8 +46,14 @@ TTextKernels::TForm RunKernelForm() {
 
 namespace {
 
-// The run's kernel form, in use before the first test.
-const bool kRunFormInUse = TTextKernels::Use(RunKernelForm());
+// The run's kernel form, put in use before the first test (not at static
+// initialisation, whose order against the library's own choice is not fixed).
+class TKernelFormEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { TTextKernels::Use(RunKernelForm()); }
+};
+[[maybe_unused]] ::testing::Environment* const kKernelFormEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TKernelFormEnvironment);
 
 }  // namespace
 
