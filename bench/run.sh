@@ -213,7 +213,7 @@ use_floors() { if [ -z "$1" ]; then floors=$floors_all; else floors=$floors_one;
     echo "|---|---|---|---|"
 } > "$table"
 
-bytes=$(stat -c %s "$square")
+bytes=$(stat -L -c %s "$square")
 echo "| **$size x $size grid, $((bytes / 1000000)) MB** | | | |" >> "$table"
 cat_s=$(row_of "\`cat\`" "cat $square")
 wc_s=$(row_of "\`wc -l\`" "wc -l $square")
@@ -255,7 +255,7 @@ row_of "gridsnip to a file, $large x $large window, $threads threads" "$gridsnip
     > /dev/null
 floors=""
 
-bytes=$(stat -c %s "$rect")
+bytes=$(stat -L -c %s "$rect")
 echo "| **$wide x $high grid, $((bytes / 1000000)) MB** | | | |" >> "$table"
 floors_of "$rect"
 floors=""
