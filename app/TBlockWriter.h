@@ -19,7 +19,8 @@ namespace gridsnip::detail {
 // one block more. A writer made with a turn holds nothing: a full block waits
 // for the turn instead (a band of rows that phase 2 writes on one of several
 // threads waits so for the bands before it), so it never holds more than its
-// one block.
+// one block; each band then goes out in writes of 1 MiB and a last shorter
+// one (Hand).
 class TBlockWriter {
   public:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;

@@ -136,26 +136,33 @@ void WalkRows(TTokenReader& reader, const TInput& input,
     }
 }
 
-// Window cells a band of phase 2 holds at most (about 512 KiB of text); a
-// band is one row at least.
-constexpr std::int64_t kBandCells = std::int64_t{1} << 16;
+// The text a band of phase 2 is cut for: three quarters of a lane's block
+// of 1 MiB, judged by the body's bytes per cell (a value copied through takes
+// as many bytes as it had). A band that fits its block never waits before its
+// end, so the threads run side by side; one that outgrows it (values longer
+// than the file's mean, or a row longer than the block) only waits, holding
+// its block. A band is one row at least.
+constexpr double kBandText = 768 << 10;
 
 // Phase 2 on `threads` threads, when the sink gives lanes: the window's rows
-// in bands, claimed in order by the threads (the calling one among them), each
-// walked into the thread's lane, which hands the bands on in order. Returns
-// false, having done nothing, when one thread would do: one thread asked for,
-// a window of one band, or a sink without lanes. Throws what the one-thread
-// walk meets first: the failure of the first band that fails (bands after it
-// stop, bands before it are handed on). A worker that cannot be started, or
-// for which there is no memory for a lane and a reader, leaves its bands to
-// the others. Memory: a lane and a row reader (one block) a thread.
+// in bands (`bytesPerCell`: the body's length by its cells), claimed in order
+// by the threads (the calling one among them), each walked into the thread's
+// lane, which hands the bands on in order. Returns false, having done
+// nothing, when one thread would do: one thread asked for, a window of one
+// band, or a sink without lanes. Throws what the one-thread walk meets first:
+// the failure of the first band that fails (bands after it stop, bands before
+// it are handed on). A worker that cannot be started, or for which there is
+// no memory for a lane and a reader, leaves its bands to the others. Memory:
+// a lane and a row reader (one block) a thread.
 bool WalkBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
-               std::int32_t columns, const TGridWindow& window, unsigned threads,
-               TWindowSink& sink) {
+               std::int32_t columns, double bytesPerCell, const TGridWindow& window,
+               unsigned threads, TWindowSink& sink) {
     const std::int64_t rows = window.Rows();
     const std::int64_t width = window.Columns();
     const std::int64_t share = (rows + 4 * threads - 1) / (4 * threads);
-    const std::int64_t height = std::max<std::int64_t>(1, std::min(kBandCells / width, share));
+    const double fits = kBandText / std::max(bytesPerCell, 1.0) / static_cast<double>(width);
+    const std::int64_t height =
+        std::max<std::int64_t>(1, std::min<std::int64_t>(static_cast<std::int64_t>(fits), share));
     const std::int64_t bands = (rows + height - 1) / height;
     if (threads < 2 || bands < 2) {
         return false;
@@ -260,7 +267,9 @@ void WindowPositional(TInput& input, std::uint64_t body, const THeader& header,
     sink.Begin(window, false);
     const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
     const unsigned threads = TBodyCheck::Threads(options.MbrIntThreads, length);
-    if (!WalkBands(input, notes, header.MbrLngColumns, window, threads, sink)) {
+    const double cells = static_cast<double>(header.MbrLngColumns) * header.MbrLngRows;
+    if (!WalkBands(input, notes, header.MbrLngColumns, static_cast<double>(length) / cells, window,
+                   threads, sink)) {
         TTokenReader reader = RowReader();
         WalkRows(reader, input, notes, header.MbrLngColumns, window.North(), window.South(),
                  window.West(), window.Columns(), kRowPiece, sink);
