@@ -7,6 +7,9 @@ namespace gridsnip::detail {
 
 TBlockWriter::TBlockWriter() : MbrPtrBlock(new char[kBlock + kSlack]) {}
 
+TBlockWriter::TBlockWriter(std::function<TOutput&()> turn)
+    : MbrPtrBlock(new char[kBlock + kSlack]), MbrTurn(std::move(turn)) {}
+
 void TBlockWriter::Put(const char* data, std::size_t size) {
     while (size > 0) {
         if (MbrSizeUsed >= kBlock) {
@@ -21,6 +24,9 @@ void TBlockWriter::Put(const char* data, std::size_t size) {
 }
 
 void TBlockWriter::NextBlock() {
+    if (MbrPtrOutput == nullptr && MbrTurn) {
+        MbrPtrOutput = &MbrTurn();
+    }
     if (MbrPtrOutput != nullptr) {
         MbrPtrOutput->Write(MbrPtrBlock.get(), MbrSizeUsed);
     } else {
@@ -37,6 +43,14 @@ void TBlockWriter::Send(TOutput& output) {
         held.MbrPtrData.reset();  // each block is let go once written
     }
     MbrVecHeld.clear();
+}
+
+void TBlockWriter::Hand() {
+    if (MbrSizeUsed > 0) {
+        MbrPtrOutput->Write(MbrPtrBlock.get(), MbrSizeUsed);
+        MbrSizeUsed = 0;
+    }
+    MbrPtrOutput = nullptr;
 }
 
 void TBlockWriter::Finish() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,11 @@ namespace gridsnip::detail {
 // an output is given (Send), full blocks are held instead: the window read
 // from a stream waits so until the input has been checked to its end. Held
 // blocks are never copied or regrown, so holding costs the text and at most
-// one block more.
+// one block more. A writer made with a turn holds nothing: a full block waits
+// for the turn instead (a band of rows that phase 2 writes on one of several
+// threads waits so for the bands before it), so it never holds more than its
+// one block; each band then goes out in writes of 1 MiB and a last shorter
+// one (Hand).
 class TBlockWriter {
   public:
     static constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -25,6 +30,9 @@ class TBlockWriter {
 
     // Holds everything until Send.
     TBlockWriter();
+    // Full blocks wait: `turn` is called when a block is full and no output is
+    // given, and returns the output once this text's turn has come (or throws).
+    explicit TBlockWriter(std::function<TOutput&()> turn);
 
     // At least `size` (at most kSlack) bytes to write at; Advance then says
     // how far they were used.
@@ -41,6 +49,11 @@ class TBlockWriter {
 
     // Writes what is held to `output`; from then on full blocks go straight there.
     void Send(TOutput& output);
+    // True once an output is given (by Send or by the turn).
+    bool Sent() const { return MbrPtrOutput != nullptr; }
+    // Writes what the block holds now to the output given, and forgets the
+    // output: the text that follows waits for its turn again.
+    void Hand();
     // Writes the last, partly full block and finishes the output.
     void Finish();
 
@@ -49,6 +62,7 @@ class TBlockWriter {
 
     TOutput* MbrPtrOutput = nullptr;
     std::unique_ptr<char[]> MbrPtrBlock;
+    std::function<TOutput&()> MbrTurn;
     std::size_t MbrSizeUsed = 0;
     struct THeld {
         std::unique_ptr<char[]> MbrPtrData;

@@ -2,7 +2,12 @@
 #include "app/TCropEngine.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <limits>
 #include <locale>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -10,6 +15,7 @@
 #include "app/TBlockWriter.h"
 #include "app/TTokenText.h"
 #include "files/TARCGISHeaderWriter.h"
+#include "files/TWindowLane.h"
 #include "files/TWindowSink.h"
 #include "grid/TEdgeRule.h"
 
@@ -18,6 +24,88 @@ namespace gridsnip::detail {
 namespace {
 
 static_assert(TTokenText::kRoom + 1 <= TBlockWriter::kSlack, "a value fits a block's slack");
+
+// Tokens of a window row into `writer`: each token is checked and copied in
+// one pass straight over the reader's bytes, and converted only when it is
+// not exact (TWindowSink::Take).
+const char* WriteTokens(TBlockWriter& writer, const char* p, const char* safe, std::int64_t& count,
+                        const char*& bad, const char*& badEnd) {
+    bad = nullptr;
+    while (count > 0 && p != safe) {
+        char* to = writer.Room(TTokenText::kRoom + 1);
+        p = TTokenText::WriteRun(p, safe, count, to, writer.RoomEnd(), bad, badEnd);
+        writer.Advance(to);
+        if (bad != nullptr) {
+            break;
+        }
+    }
+    return p;
+}
+
+// The order in which phase 2's bands go out: the band whose turn it is, and
+// the first band that failed.
+struct TBandOrder {
+    explicit TBandOrder(TOutput& output) : MbrOutput(output) {}
+
+    // The output, once every band before `band` has gone out; TStopped when
+    // a band before it failed.
+    TOutput& Turn(std::int64_t band) {
+        std::unique_lock<std::mutex> lock(MbrMutex);
+        MbrChanged.wait(lock, [&] { return MbrLngNext == band || MbrLngFailed < band; });
+        if (MbrLngFailed < band) {
+            throw TWindowLane::TStopped{};
+        }
+        return MbrOutput;
+    }
+    void Done(std::int64_t band) {
+        {
+            const std::lock_guard<std::mutex> lock(MbrMutex);
+            MbrLngNext = band + 1;
+        }
+        MbrChanged.notify_all();
+    }
+    void Fail(std::int64_t band) {
+        {
+            const std::lock_guard<std::mutex> lock(MbrMutex);
+            MbrLngFailed = std::min(MbrLngFailed, band);
+        }
+        MbrChanged.notify_all();
+    }
+
+    TOutput& MbrOutput;
+    std::mutex MbrMutex;
+    std::condition_variable MbrChanged;
+    std::int64_t MbrLngNext = 0;
+    std::int64_t MbrLngFailed = std::numeric_limits<std::int64_t>::max();
+};
+
+// One thread's bands of the window's text, in one block of its own: a band
+// that outgrows the block waits for its turn, then goes straight out.
+class TTextLane : public TWindowLane {
+  public:
+    explicit TTextLane(TBandOrder& order)
+        : MbrOrder(order), MbrWriter([this]() -> TOutput& { return MbrOrder.Turn(MbrLngBand); }) {}
+
+    void BeginBand(std::int64_t band) override { MbrLngBand = band; }
+    const char* Take(const char* p, const char* safe, std::int64_t& count, const char*& bad,
+                     const char*& badEnd) override {
+        return WriteTokens(MbrWriter, p, safe, count, bad, badEnd);
+    }
+    void EndRow() override { MbrWriter.Put("\n", 1); }
+    void EndBand() override {
+        if (!MbrWriter.Sent()) {
+            MbrWriter.Send(MbrOrder.Turn(MbrLngBand));
+        }
+        MbrWriter.Hand();
+        MbrOrder.Done(MbrLngBand);
+    }
+    void Fail(std::int64_t band) override { MbrOrder.Fail(band); }
+
+  private:
+    TBandOrder& MbrOrder;
+    std::int64_t MbrLngBand = 0;
+    TBlockWriter MbrWriter;
+};
 
 // The window as text: each value copied through when its text already is
 // what the exact rule writes, rewritten by the rule otherwise, in blocks.
@@ -62,21 +150,20 @@ class TTextSink : public TWindowSink {
 
     const char* Take(const char* p, const char* safe, std::int64_t& count, const char*& bad,
                      const char*& badEnd) override {
-        bad = nullptr;
-        // Straight over the reader's bytes: each token is checked and copied
-        // in one pass, and converted only when it is not exact.
-        while (count > 0 && p != safe) {
-            char* to = MbrWriter.Room(TTokenText::kRoom + 1);
-            p = TTokenText::WriteRun(p, safe, count, to, MbrWriter.RoomEnd(), bad, badEnd);
-            MbrWriter.Advance(to);
-            if (bad != nullptr) {
-                break;
-            }
-        }
-        return p;
+        return WriteTokens(MbrWriter, p, safe, count, bad, badEnd);
     }
 
     void EndRow() override { MbrWriter.Put("\n", 1); }
+
+    // Rows on several threads (a checked file only): the header goes out
+    // first, then the lanes' bands in order.
+    std::unique_ptr<TWindowLane> Lane() override {
+        if (!MbrOrder) {
+            MbrOrder = std::make_unique<TBandOrder>(MbrOutput);
+            MbrWriter.Hand();
+        }
+        return std::make_unique<TTextLane>(*MbrOrder);
+    }
 
     void Finish() override {
         MbrWriter.Send(MbrOutput);
@@ -93,6 +180,7 @@ class TTextSink : public TWindowSink {
     TOutput& MbrOutput;
     TARCGISScanner::THeader MbrHeader;
     TBlockWriter MbrWriter;
+    std::unique_ptr<TBandOrder> MbrOrder;  // once rows go to lanes
 };
 
 }  // namespace

@@ -20,11 +20,16 @@ namespace gridsnip::detail {
 //
 // Every number is written by the exact rule (TNumberText::FormatExact); a
 // value whose text already is what the rule writes is copied (TTokenText).
-// Memory: from a positional input, 1 MiB per thread and the output block, and
-// at most 1 MiB of notes, whatever the grid and window; from a stream, the
-// window's text besides. One exception: a single token is held whole to be
-// judged as one word, so a token of n bytes takes about 2 n bytes while it is
-// read (3 n for a moment while the buffer grows); its work stays linear in n.
+// Phase 2 of a positional input runs on as many threads as phase 1: bands of
+// window rows, each thread writing its bands into a block of its own, handed
+// to the output in window order (TWindowLane).
+//
+// Memory: from a positional input, 1 MiB per thread in phase 1, and in phase 2
+// 2 MiB per thread (a row reader and a text block) besides the output block;
+// at most 1 MiB of notes; whatever the grid and window (at most 16 threads);
+// from a stream, 1 MiB of reader and the window's text besides. One exception: a single token is
+// held whole to be judged as one word, so a token of n bytes takes about 2 n bytes while it is read
+// (3 n for a moment while the buffer grows); its work stays linear in n.
 class TCropEngine {
   public:
     using TOptions = TARCGISReader::TOptions;

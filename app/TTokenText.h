@@ -31,8 +31,10 @@ class TTokenText {
     // The window's row loop: writes the tokens of [first, safe) (each ending
     // at white space, or at `safe`), at most `count` of them, each by the
     // exact rule (copied when IsExact) and followed by a blank, at `to`, as
-    // long as kRoom + 1 bytes remain before `end`. Lowers `count` and moves
-    // `to` on; returns where it stopped. A token that is not a number stops
+    // long as kRoom + 1 bytes remain before `end`. The SIMD forms copy a run
+    // of exact tokens, each followed by a single blank, as one block of up to
+    // 64 bytes (the text the rule writes for them, blanks included). Lowers
+    // `count` and moves `to` on; returns where it stopped. A token that is not a number stops
     // it, with [bad, badEnd) set to the token (else bad is null).
     static const char* WriteRun(const char* first, const char* safe, std::int64_t& count, char*& to,
                                 const char* end, const char*& bad, const char*& badEnd);
@@ -40,7 +42,6 @@ class TTokenText {
     // Room WriteRun needs for one token: a copied token has at most 22 bytes.
     static constexpr std::size_t kRoom = 48;
 
-  private:
     // A token known not to be exact, parsed and written by the rule at `to`;
     // returns the end, or null when the token is not a number
     // (TNumberText::ParseDouble).

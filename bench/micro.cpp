@@ -12,6 +12,7 @@
 #include <gridsnip/grid/TAxis.h>
 #include <gridsnip/grid/TMap.h>
 #include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 using namespace gridsnip::detail;
 
@@ -45,6 +46,27 @@ void CheckTokens(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.size()));
 }
 BENCHMARK(CheckTokens)->Unit(benchmark::kMillisecond);
+
+// Phase 1's check, SkipPlain, in each kernel form (the argument: 0 scalar,
+// 1 SSE2, 2 SSE2 with popcnt, 3 AVX2, 4 AVX-512BW); a form the processor
+// lacks is skipped.
+void SkipPlainForm(benchmark::State& state) {
+    const auto form = static_cast<TTextKernels::TForm>(state.range(0));
+    if (!TTextKernels::Use(form)) {
+        state.SkipWithError("this processor lacks the form");
+        return;
+    }
+    const std::string body = Body(1'000'000);
+    for (auto _ : state) {
+        std::int64_t count = 1'000'000;
+        benchmark::DoNotOptimize(
+            TTextKernels::SkipPlain(body.data(), body.data() + body.size(), count));
+        benchmark::DoNotOptimize(count);
+    }
+    TTextKernels::Use(TTextKernels::Best());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(SkipPlainForm)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 void ParseNumbers(benchmark::State& state) {
     const std::string grid = Grid();

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # The end-to-end benchmark: crops of synthetic grids, timed in one run beside
 # the baselines they are judged against (cat, wc -l, a sed | cut crop of the
-# same rows and columns, and gdal_translate -projwin when it is installed).
+# same rows and columns, and gdal_translate -projwin when it is installed),
+# and against the floor: bench/floor reads the same file as the engine does
+# (pread into 1 MiB buffers on every processor, and its mmap variant) and looks
+# at each byte once with the widest kernel, doing nothing else. Every crop of
+# a file is reported as a multiple of both floors, measured in the same run
+# with as many threads as the crop.
 #
 #   bench/run.sh [--record] [SIZE] [RUNS]
 #
@@ -91,12 +96,14 @@ cell=0.000833333333333333
 # (median time, largest peak resident set). CMD must succeed; given MESSAGE, it
 # must instead fail with MESSAGE on standard error. Anything else stops the run.
 median_of() {
-    local times=() peak=0 line t m log err status
+    local times=() peak=0 t m log err status start end
     log=$(mktemp)
     err=$(mktemp)
     for ((i = 0; i < runs; i++)); do
         status=0
-        /usr/bin/time -o "$log" -f "%e %M" bash -c "set -o pipefail; $1" > /dev/null 2> "$err" || status=$?
+        start=$EPOCHREALTIME
+        /usr/bin/time -o "$log" -f "%M" bash -c "set -o pipefail; $1" > /dev/null 2> "$err" || status=$?
+        end=$EPOCHREALTIME
         if { [ -z "${2:-}" ] && [ $status -ne 0 ]; } ||
             { [ -n "${2:-}" ] && { [ $status -eq 0 ] || [ "$(cat "$err")" != "$2" ]; }; }; then
             echo "bench/run.sh: '$1' exited with status $status${2:+ (expected to fail with: $2)}:" >&2
@@ -104,8 +111,9 @@ median_of() {
             rm -f "$log" "$err"
             exit 1
         fi
-        line=$(tail -n 1 "$log")
-        t=${line% *}; m=${line#* }
+        # Wall time to the millisecond (/usr/bin/time gives hundredths only).
+        m=$(tail -n 1 "$log")
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
         times+=("$t")
         if ((m > peak)); then peak=$m; fi
     done
@@ -165,8 +173,9 @@ table=$(mktemp)
 # (or, with "time", how many times its time). $expect, when set, is the
 # message CMD must fail with.
 expect=""
+floors=""
 row_of() {
-    local label=$1 cmd=$2 base=${3:-} name=${4:-} how=${5:-} s m r=""
+    local label=$1 cmd=$2 base=${3:-} name=${4:-} how=${5:-} s m r="" fp fm
     s=$(median_of "$cmd" "$expect")
     read -r s m <<< "$s"
     if [ -n "$base" ] && [ "$how" = time ]; then
@@ -174,9 +183,29 @@ row_of() {
     elif [ -n "$base" ]; then
         r="$(ratio "$base" "$s") x faster than $name"
     fi
+    if [ -n "$floors" ]; then
+        read -r fp fm <<< "$floors"
+        r="${r:+$r; }$(ratio "$s" "$fp") x the pread floor, $(ratio "$s" "$fm") x the mmap floor"
+    fi
     echo "| $label | $s | $(mib "$m") MiB | $r |" >> "$table"
     echo "$s"
 }
+
+# floors_of GRID: the floor rows of GRID, with every thread and with one;
+# sets $floors_all and $floors_one to "PREAD MMAP" seconds. Crop rows are
+# reported against $floors (empty: no floor ratio), which use_floors sets.
+floors_of() {
+    local p m
+    floors=""
+    p=$(row_of "floor: pread 1 MiB blocks, each byte looked at once, $threads threads" "$build/bench/floor $1")
+    m=$(row_of "floor: mmap, each byte looked at once, $threads threads" "$build/bench/floor --mmap $1")
+    floors_all="$p $m"
+    p=$(row_of "floor: pread 1 MiB blocks, each byte looked at once, 1 thread" "$one $build/bench/floor $1")
+    m=$(row_of "floor: mmap, each byte looked at once, 1 thread" "$one $build/bench/floor --mmap $1")
+    floors_one="$p $m"
+}
+# use_floors WHO: the floors for crops run with WHO in front ("" or $one).
+use_floors() { if [ -z "$1" ]; then floors=$floors_all; else floors=$floors_one; fi; }
 
 {
     echo "# Benchmark results"
@@ -189,10 +218,12 @@ row_of() {
     echo "|---|---|---|---|"
 } > "$table"
 
-bytes=$(stat -c %s "$square")
+bytes=$(stat -L -c %s "$square")
 echo "| **$size x $size grid, $((bytes / 1000000)) MB** | | | |" >> "$table"
 cat_s=$(row_of "\`cat\`" "cat $square")
 wc_s=$(row_of "\`wc -l\`" "wc -l $square")
+floors_of "$square"
+square_floors=$floors_all
 args=$(corners "$size" "$size" "$small" "$small")
 if $have_gdal; then
     gdal_small=$(row_of "gdal_translate -projwin, $small x $small window" \
@@ -200,6 +231,7 @@ if $have_gdal; then
 fi
 for who in "" "$one"; do
     label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
+    use_floors "$who"
     crop=$(row_of "gridsnip, $small x $small window, $label" "$who $gridsnip $args $square > /dev/null" \
         "$wc_s" "\`wc -l\`" time)
     [ -n "$who" ] || small_crop=$crop
@@ -210,44 +242,60 @@ for who in "" "$one"; do
             "$gdal_small" gdal_translate > /dev/null
     fi
 done
+floors=""
 row_of "gridsnip, $small x $small window, grid through a pipe" "cat $square | $gridsnip $args > /dev/null" > /dev/null
 args=$(corners "$size" "$size" "$large" "$large")
 sed_large=$(row_of "\`sed -n \| cut\`, $large x $large window" "$(sed_cut "$size" "$size" "$large" "$large" "$square")")
 for who in "" "$one"; do
     label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
+    use_floors "$who"
     crop=$(row_of "gridsnip, $large x $large window, $label" "$who $gridsnip $args $square > /dev/null" \
         "$sed_large" "sed \| cut")
     row_of "gridsnip at $baseline, $large x $large window, $label" \
         "$who $base/build/gridsnip $args $square > /dev/null" "$crop" "this gridsnip" time > /dev/null
 done
+# The same window to a file, flushed to the disk before the command ends.
+use_floors ""
+row_of "gridsnip to a file, $large x $large window, $threads threads" "$gridsnip $args $square $out" \
+    > /dev/null
+floors=""
 
-bytes=$(stat -c %s "$rect")
+bytes=$(stat -L -c %s "$rect")
 echo "| **$wide x $high grid, $((bytes / 1000000)) MB** | | | |" >> "$table"
+floors_of "$rect"
+floors=""
 args=$(corners "$wide" "$high" "$rw" "$rh")
 if $have_gdal; then
     gdal_rect=$(row_of "gdal_translate -projwin, $rw x $rh window" \
         "gdal_translate -q -of AAIGrid -projwin $args $rect $out")
     for who in "" "$one"; do
         label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
+        use_floors "$who"
         row_of "gridsnip to a file, $rw x $rh window, $label" "$who $gridsnip $args $rect $out" \
             "$gdal_rect" gdal_translate > /dev/null
     done
+    floors=""
 fi
 
 echo "| **Grids of one column or one row, and a header's claim** | | | |" >> "$table"
 mid=$((long / 2))
 args=$(awk -v m="$mid" -v n="$long" -v x0="$x0" -v y0="$y0" -v c="$cell" 'BEGIN {
     printf "%.12f %.12f %.12f %.12f", x0 + 0.5 * c, y0 + (n - m + 0.5) * c, x0 + 0.5 * c, y0 + (n - m - 0.5) * c }')
+floors_of "$column"
 for who in "" "$one"; do
     label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
+    use_floors "$who"
     row_of "gridsnip, 2 cells of a 1 x $long grid (one column), $label" "$who $gridsnip $args $column > /dev/null" > /dev/null
 done
 args=$(awk -v m="$mid" -v x0="$x0" -v y0="$y0" -v c="$cell" 'BEGIN {
     printf "%.12f %.12f %.12f %.12f", x0 + (m + 0.5) * c, y0 + 0.5 * c, x0 + (m + 1.5) * c, y0 + 0.5 * c }')
+floors_of "$row"
 for who in "" "$one"; do
     label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
+    use_floors "$who"
     row_of "gridsnip, 2 cells of a $long x 1 grid (one row), $label" "$who $gridsnip $args $row > /dev/null" > /dev/null
 done
+floors=""
 expect="Unexpected end of file found in TARCGISFileTools::LoadARCGISFile"
 row_of "gridsnip on a 90-byte file claiming 16777216 x 16777216 cells (fails)" "$gridsnip 0.5 1.5 1.5 0.5 $claim" > /dev/null
 row_of "the same claim through a pipe (fails)" "cat $claim | $gridsnip 0.5 1.5 1.5 0.5" > /dev/null
@@ -330,7 +378,9 @@ set grid
 plot "$series" using 1:2 with linespoints title "gridsnip, $threads threads", \
      "$series" using 1:3 with linespoints title "gridsnip, 1 thread", \
      "$series" using 1:4 with linespoints title "sed | cut (no parsing, no checks)", \
-     $cat_s with lines dashtype 2 title "cat", $wc_s with lines dashtype 3 title "wc -l"
+     $cat_s with lines dashtype 2 title "cat", $wc_s with lines dashtype 3 title "wc -l", \
+     ${square_floors% *} with lines dashtype 4 lw 2 title "floor: pread, $threads threads", \
+     ${square_floors#* } with lines dashtype 5 lw 2 title "floor: mmap, $threads threads"
 PLOT
     rm -f "$series"
     echo >> "$table"

@@ -2,9 +2,11 @@
 #include "files/TARCGISReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "files/TInputStreamBuf.h"
 #include "files/TReadCancelled.h"
 #include "files/TTokenReader.h"
+#include "files/TWindowLane.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberText.h"
 #include "numbers/TTextKernels.h"
@@ -116,12 +119,17 @@ class TValueSink : public TWindowSink {
     std::size_t MbrSizeReserve;
 };
 
+// A token reader for WalkRows, with a buffer of one block.
+TTokenReader RowReader() {
+    return TTokenReader([](char*, std::size_t) -> std::size_t { return 0; }, TInput::kBlock);
+}
+
 // Phase 2: the rows first .. last, from column west on, `width` of them each,
 // each row found from the nearest note, or from where the row before ended.
-void WalkRows(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
-              std::int32_t columns, std::int32_t first, std::int32_t last, std::int32_t west,
-              std::int64_t width, std::size_t piece, TWindowSink& sink) {
-    TTokenReader reader([](char*, std::size_t) -> std::size_t { return 0; }, TInput::kBlock);
+void WalkRows(TTokenReader& reader, const TInput& input,
+              const std::vector<TBodyCheck::TNote>& notes, std::int32_t columns, std::int32_t first,
+              std::int32_t last, std::int32_t west, std::int64_t width, std::size_t piece,
+              TWindowSink& sink) {
     bool started = false;
     std::int64_t at = 0;  // the cell the reader stands before
     for (std::int32_t row = first; row <= last; ++row) {
@@ -143,6 +151,116 @@ void WalkRows(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
     }
 }
 
+// The text a band of phase 2 is cut for: three quarters of a lane's block
+// of 1 MiB, judged by the body's bytes per cell (a value copied through takes
+// as many bytes as it had). A band that fits its block never waits before its
+// end, so the threads run side by side; one that outgrows it (values longer
+// than the file's mean, or a row longer than the block) only waits, holding
+// its block. A band is one row at least.
+constexpr double kBandText = 768 << 10;
+
+// Phase 2 on `threads` threads, when the sink gives lanes: the window's rows
+// in bands (`bytesPerCell`: the body's length by its cells), claimed in order
+// by the threads (the calling one among them), each walked into the thread's
+// lane, which hands the bands on in order. Returns false, having done
+// nothing, when one thread would do: one thread asked for, a window of one
+// band, or a sink without lanes. Throws what the one-thread walk meets first:
+// the failure of the first band that fails (bands after it stop, bands before
+// it are handed on). A worker that cannot be started, or for which there is
+// no memory for a lane and a reader, leaves its bands to the others. Memory:
+// a lane and a row reader (one block) a thread.
+bool WalkBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
+               std::int32_t columns, double bytesPerCell, const TGridWindow& window,
+               unsigned threads, TWindowSink& sink) {
+    const std::int64_t rows = window.Rows();
+    const std::int64_t width = window.Columns();
+    const std::int64_t share = (rows + 4 * threads - 1) / (4 * threads);
+    const double fits = kBandText / std::max(bytesPerCell, 1.0) / static_cast<double>(width);
+    const std::int64_t height =
+        std::max<std::int64_t>(1, std::min<std::int64_t>(static_cast<std::int64_t>(fits), share));
+    const std::int64_t bands = (rows + height - 1) / height;
+    if (threads < 2 || bands < 2) {
+        return false;
+    }
+    // Each thread's lane and reader, had here before any thread starts: the
+    // calling thread's first (memory short for it is short indeed), then as
+    // many more as there is memory for.
+    struct TThreadWork {
+        std::unique_ptr<TWindowLane> MbrLane;
+        TTokenReader MbrReader;
+    };
+    std::vector<TThreadWork> work;
+    work.reserve(threads);
+    {
+        std::unique_ptr<TWindowLane> lane = sink.Lane();
+        if (!lane) {
+            return false;
+        }
+        work.push_back({std::move(lane), RowReader()});
+    }
+    try {
+        while (work.size() < threads) {
+            std::unique_ptr<TWindowLane> lane = sink.Lane();
+            work.push_back({std::move(lane), RowReader()});
+        }
+    } catch (const std::bad_alloc&) {
+        // The bands go to the threads there is memory for.
+    }
+    std::atomic<std::int64_t> claimed{0};
+    std::mutex failing;
+    std::int64_t failed = bands;  // the first band that failed
+    std::exception_ptr error;
+    const auto walk = [&](TWindowLane& lane, TTokenReader& reader) {
+        for (;;) {
+            const std::int64_t band = claimed.fetch_add(1);
+            {
+                const std::lock_guard<std::mutex> lock(failing);
+                if (band >= failed) {
+                    return;
+                }
+            }
+            try {
+                const auto first = static_cast<std::int32_t>(window.North() + band * height);
+                const auto last = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(window.South(), first + height - 1));
+                lane.BeginBand(band);
+                WalkRows(reader, input, notes, columns, first, last, window.West(), width,
+                         kRowPiece, lane);
+                lane.EndBand();
+            } catch (const TWindowLane::TStopped&) {
+                return;  // a band before this one failed
+            } catch (...) {
+                {
+                    const std::lock_guard<std::mutex> lock(failing);
+                    if (band < failed) {
+                        failed = band;
+                        error = std::current_exception();
+                    }
+                }
+                lane.Fail(band);
+                return;
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        try {
+            workers.reserve(work.size() - 1);
+            for (std::size_t k = 1; k < work.size(); ++k) {
+                workers.emplace_back([&, k] { walk(*work[k].MbrLane, work[k].MbrReader); });
+            }
+        } catch (const std::system_error&) {
+            // No more threads to be had: the bands go to those there are.
+        } catch (const std::bad_alloc&) {
+        }
+        walk(*work[0].MbrLane, work[0].MbrReader);
+    }
+    if (error) {
+        std::rethrow_exception(error);
+    }
+    return true;
+}
+
 void WindowPositional(TInput& input, std::uint64_t body, const THeader& header,
                       const double (&corners)[4], bool lookUp, TWindowSink& sink,
                       const TARCGISReader::TOptions& options) {
@@ -162,8 +280,15 @@ void WindowPositional(TInput& input, std::uint64_t body, const THeader& header,
     // checked, now and once its last byte has been read.
     input.CheckUnchanged();
     sink.Begin(window, false);
-    WalkRows(input, notes, header.MbrLngColumns, window.North(), window.South(), window.West(),
-             window.Columns(), kRowPiece, sink);
+    const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
+    const unsigned threads = TBodyCheck::Threads(options.MbrIntThreads, length);
+    const double cells = static_cast<double>(header.MbrLngColumns) * header.MbrLngRows;
+    if (!WalkBands(input, notes, header.MbrLngColumns, static_cast<double>(length) / cells, window,
+                   threads, sink)) {
+        TTokenReader reader = RowReader();
+        WalkRows(reader, input, notes, header.MbrLngColumns, window.North(), window.South(),
+                 window.West(), window.Columns(), kRowPiece, sink);
+    }
     input.CheckUnchanged();
     sink.Finish();
 }
@@ -545,6 +670,10 @@ void WholeStreamCells(TInput& input, TInputStreamBuf& buffer, const THeader& hea
 
 }  // namespace
 
+std::unique_ptr<TWindowLane> TWindowSink::Lane() {
+    return nullptr;
+}
+
 void TARCGISReader::ReadWindow(TInput& input, double x1, double y1, double x2, double y2,
                                TWindowSink& sink, const TOptions& options, bool corners) {
     if (options.MbrPtrCancel != nullptr) {
@@ -604,8 +733,9 @@ std::unique_ptr<TMap> TARCGISReader::ReadWhole(TInput& input, const TOptions& op
                   }
                   TValueSink sink(rows, static_cast<std::size_t>(first),
                                   static_cast<std::size_t>(header.MbrLngColumns));
-                  WalkRows(input, notes, header.MbrLngColumns, first, last, 0, header.MbrLngColumns,
-                           TInput::kBlock, sink);
+                  TTokenReader reader = RowReader();
+                  WalkRows(reader, input, notes, header.MbrLngColumns, first, last, 0,
+                           header.MbrLngColumns, TInput::kBlock, sink);
               });
     input.CheckUnchanged();
     return WholeMap(header, std::move(rows));
@@ -647,7 +777,9 @@ TARCGISReader::TCells TARCGISReader::ReadCells(TInput& input, const TOptions& op
     ReadBands(header, TBodyCheck::Threads(options.MbrIntThreads, length),
               [&](std::int32_t first, std::int32_t last) {
                   TBandCells sink(block.At(std::int64_t{first} * columns));
-                  WalkRows(input, notes, columns, first, last, 0, columns, TInput::kBlock, sink);
+                  TTokenReader reader = RowReader();
+                  WalkRows(reader, input, notes, columns, first, last, 0, columns, TInput::kBlock,
+                           sink);
               });
     input.CheckUnchanged();
     cells.MbrPtrValues = block.Release();

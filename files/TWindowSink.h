@@ -2,11 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "files/TARCGISScanner.h"
 #include "files/TGridWindow.h"
 
 namespace gridsnip::detail {
+
+class TWindowLane;
 
 // The reader (TARCGISReader) finds the window's tokens; a sink makes of them
 // what its caller needs: the command's text (copied through or rewritten by
@@ -36,6 +39,12 @@ class TWindowSink {
     virtual const char* Take(const char* first, const char* safe, std::int64_t& count,
                              const char*& bad, const char*& badEnd) = 0;
     virtual void EndRow() = 0;
+
+    // A lane for one thread of phase 2 (TWindowLane), asked for after Begin
+    // on the reader's thread, once per thread; every band of the lanes is
+    // handed on before Finish. Null (the default): the sink takes its rows on
+    // one thread, by Take and EndRow.
+    virtual std::unique_ptr<TWindowLane> Lane();
 
     virtual void Finish() = 0;
 };

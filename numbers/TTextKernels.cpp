@@ -1,12 +1,21 @@
-// TTextKernels: byte classes, token ends and the plain-number test, in a scalar and an SSE2 form.
+// TTextKernels: byte classes, token ends and the plain-number test, in scalar, SSE2, AVX2 and
+// AVX-512 forms.
 #include "numbers/TTextKernels.h"
 
 namespace gridsnip::detail {
 
 TTextKernels::TForm TTextKernels::Best() {
 #if GRIDSNIP_SSE2_KERNELS
+    // What the processor reports through cpuid (and the system through the
+    // registers it saves): asked once here, at start-up.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("popcnt") ? TForm::kSse2Popcnt : TForm::kSse2;
+    if (!__builtin_cpu_supports("popcnt")) {
+        return TForm::kSse2;
+    }
+    if (!__builtin_cpu_supports("avx2")) {
+        return TForm::kSse2Popcnt;
+    }
+    return __builtin_cpu_supports("avx512bw") ? TForm::kAvx512 : TForm::kAvx2;
 #else
     return TForm::kScalar;
 #endif
@@ -14,11 +23,14 @@ TTextKernels::TForm TTextKernels::Best() {
 
 std::atomic<TTextKernels::TForm> TTextKernels::MbrForm{TTextKernels::Best()};
 
+bool TTextKernels::Has(TForm form) {
+    // The forms rank scalar < SSE2 < SSE2 with popcnt < AVX2 < AVX-512BW:
+    // each needs what the one before it needs, and more.
+    return static_cast<int>(form) <= static_cast<int>(Best());
+}
+
 bool TTextKernels::Use(TForm form) {
-    const TForm best = Best();
-    // The forms rank scalar < SSE2 < SSE2 with popcnt: each needs what the one
-    // before it needs, and more.
-    if (static_cast<int>(form) > static_cast<int>(best)) {
+    if (!Has(form)) {
         return false;
     }
     MbrForm.store(form, std::memory_order_relaxed);
@@ -59,34 +71,15 @@ const char* TTextKernels::SkipPlainScalar(const char* p, const char* end, std::i
 }
 
 #if GRIDSNIP_SSE2_KERNELS
+
 namespace {
 
-// The plain-number test in mask form: the bytes that make some token of the
-// block other than a plain number (any other character, a '-' that does not
-// start its token, the end of a token without a digit, a second point in one
-// token). Runs of token characters are separated by white space, so a carry
-// started in one run stops at its end. Tokens longer than 300 bytes never end
-// within 64 bytes, so the length limit needs no mask.
-std::uint64_t PlainMismatches(const TTextKernels::TClasses& m, std::uint64_t starts) {
-    const std::uint64_t nonSpace = ~m.MbrSpace;
-    const std::uint64_t other = ~(m.MbrSpace | m.MbrDigit | m.MbrPoint | m.MbrMinus);
-    // From each token start that is not a digit, a carry runs through the
-    // non-digits and stops at the first digit, or, for a token without one, at
-    // the white space after it.
-    const std::uint64_t nonDigit = nonSpace & ~m.MbrDigit;
-    const std::uint64_t noDigit = (nonDigit + (starts & nonDigit)) & ~nonDigit & m.MbrSpace;
-    // From each byte after a point, a carry runs through the token's other
-    // characters and stops at the next point (a second one) or white space.
-    const std::uint64_t nonPoint = nonSpace & ~m.MbrPoint;
-    const std::uint64_t afterPoint = m.MbrPoint << 1;
-    const std::uint64_t secondPoint =
-        ((nonPoint + (afterPoint & nonPoint)) & ~nonPoint & m.MbrPoint) | (afterPoint & m.MbrPoint);
-    return other | (m.MbrMinus & ~starts) | noDigit | secondPoint;
-}
-
-// The SSE2 body of SkipPlain, compiled twice: for any x86-64, and for
-// processors with the popcnt instruction, which std::popcount otherwise
-// replaces with a library call.
+// The SIMD body of SkipPlain, compiled once for each block classification:
+// SSE2 for any x86-64 and again for processors with the popcnt instruction
+// (which std::popcount otherwise replaces with a library call), AVX2 and
+// AVX-512BW. The AVX-512BW form pays on this project's machine: its
+// classification is a handful of compares straight into mask registers.
+template <TTextKernels::TClasses (*Classify)(const char*)>
 [[gnu::always_inline]] inline const char* SkipPlainBody(const char* p, const char* end,
                                                         std::int64_t& count) {
     while (count > 0) {
@@ -100,7 +93,7 @@ std::uint64_t PlainMismatches(const TTextKernels::TClasses& m, std::uint64_t sta
         // plain number, and there are no more of them than `count`, they are
         // all skipped at once, with no loop per byte.
         if (end - p >= 64) {
-            const TTextKernels::TClasses m = TTextKernels::Classify64(p);
+            const TTextKernels::TClasses m = Classify(p);
             const std::uint64_t nonSpace = ~m.MbrSpace;
             const std::uint64_t starts = nonSpace & ((m.MbrSpace << 1) | 1);
             const std::uint64_t ends = m.MbrSpace & (nonSpace << 1);
@@ -110,7 +103,7 @@ std::uint64_t PlainMismatches(const TTextKernels::TClasses& m, std::uint64_t sta
                 // A token's flaw may show on the white space that ends it.
                 const std::uint64_t judged = region | (std::uint64_t{1} << last);
                 const std::int64_t tokens = std::popcount(starts & region);
-                if (tokens <= count && (PlainMismatches(m, starts) & judged) == 0) {
+                if (tokens <= count && (TTextKernels::PlainMismatches(m, starts) & judged) == 0) {
                     count -= tokens;
                     p += last;
                     continue;
@@ -129,9 +122,23 @@ std::uint64_t PlainMismatches(const TTextKernels::TClasses& m, std::uint64_t sta
     return p;
 }
 
+const char* SkipPlainSse2(const char* p, const char* end, std::int64_t& count) {
+    return SkipPlainBody<TTextKernels::Classify64>(p, end, count);
+}
+
 [[gnu::target("popcnt")]] const char* SkipPlainWithPopcnt(const char* p, const char* end,
                                                           std::int64_t& count) {
-    return SkipPlainBody(p, end, count);
+    return SkipPlainBody<TTextKernels::Classify64>(p, end, count);
+}
+
+[[gnu::target("avx2,popcnt")]] const char* SkipPlainAvx2(const char* p, const char* end,
+                                                         std::int64_t& count) {
+    return SkipPlainBody<TTextKernels::Classify64Avx2>(p, end, count);
+}
+
+[[gnu::target("avx512bw,avx2,popcnt")]] const char* SkipPlainAvx512(const char* p, const char* end,
+                                                                    std::int64_t& count) {
+    return SkipPlainBody<TTextKernels::Classify64Avx512>(p, end, count);
 }
 
 }  // namespace
@@ -141,10 +148,14 @@ std::uint64_t PlainMismatches(const TTextKernels::TClasses& m, std::uint64_t sta
 const char* TTextKernels::SkipPlain(const char* p, const char* end, std::int64_t& count) {
 #if GRIDSNIP_SSE2_KERNELS
     switch (Form()) {
+        case TForm::kAvx512:
+            return SkipPlainAvx512(p, end, count);
+        case TForm::kAvx2:
+            return SkipPlainAvx2(p, end, count);
         case TForm::kSse2Popcnt:
             return SkipPlainWithPopcnt(p, end, count);
         case TForm::kSse2:
-            return SkipPlainBody(p, end, count);
+            return SkipPlainSse2(p, end, count);
         case TForm::kScalar:
             break;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -348,5 +349,130 @@ TEST(TCropEquivalence, GridsWiderAndTallerThanTwoToThe24) {
         const TCropOutcome tallCrop =
             TCropReference::Engine(tall, tallCorners, std::size_t{1} << 20, positional);
         EXPECT_EQ(tallCrop, (TCropOutcome{tallWindow, "", 0}));
+    }
+}
+
+namespace {
+
+// A grid's text in memory that, once `Cut` is called, reads as a file cut
+// short at byte `at` while it is read: nothing at or past the cut, though its
+// size is still the one the first phase saw.
+class TCutInput : public TMemoryInput {
+  public:
+    using TMemoryInput::TMemoryInput;
+    void Cut(std::uint64_t at) { MbrSizeCut = at; }
+    std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override {
+        if (offset >= MbrSizeCut) {
+            return 0;
+        }
+        return TMemoryInput::ReadAt(
+            to, static_cast<std::size_t>(std::min<std::uint64_t>(size, MbrSizeCut - offset)),
+            offset);
+    }
+
+  private:
+    std::uint64_t MbrSizeCut = ~std::uint64_t{0};
+};
+
+// The command on a grid file (positional) with `threads` threads, cut at
+// `cut` between the phases when it is set.
+TCropOutcome CropWith(const std::string& grid, const double (&corners)[4], unsigned threads,
+                      std::size_t piece, std::uint64_t cut = ~std::uint64_t{0}) {
+    const std::string words[4] = {
+        TCropReference::CornerText(corners[0]), TCropReference::CornerText(corners[1]),
+        TCropReference::CornerText(corners[2]), TCropReference::CornerText(corners[3])};
+    const char* argv[] = {"gridsnip", words[0].c_str(), words[1].c_str(), words[2].c_str(),
+                          words[3].c_str()};
+    TCutInput in(grid, piece, true);
+    TMemoryOutput out;
+    std::ostringstream err;
+    TCropEngine::TOptions options;
+    options.MbrIntThreads = threads;
+    options.MbrBetweenPhases = [&] { in.Cut(cut); };
+    const int status = TCropCommand::Run(5, argv, in, out, err, options);
+    return {out.MbrStrText, err.str() + (status == 0 && !out.MbrBoolFinished ? "(unfinished)" : ""),
+            status};
+}
+
+}  // namespace
+
+TEST(TCropEquivalence, BandsOnSeveralThreadsWriteWhatOneThreadWrites) {
+    // Grids of 1 to 60 columns and rows, windows of every shape, values of
+    // every shape and separators of every kind, cropped by 2 to 4 threads
+    // (phase 2 in bands, each thread's text handed on in order) and by one:
+    // the same bytes, message and status. Some files are cut between the
+    // phases: then the same message and status, and what went out is a start
+    // of the window's text.
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937 random(77);
+        int banded = 0, cut = 0;
+        for (int trial = 0; trial < 1500; ++trial) {
+            const int columns = 1 + static_cast<int>(random() % 60);
+            const int rows = 1 + static_cast<int>(random() % 60);
+            std::ostringstream grid;
+            grid << "ncols " << columns << "\nnrows " << rows
+                 << "\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+            const std::string separators[] = {" ", " ", " ", "\n", "\r\n", "\t", "  "};
+            const std::size_t body = grid.str().size();
+            for (int i = 0; i < columns * rows; ++i) {
+                grid << RandomValue(random)
+                     << (i % columns == columns - 1 ? "\n" : separators[random() % 7]);
+            }
+            const std::string text = grid.str();
+            // Corners inside the grid: cell centres of any two cells.
+            const auto centre = [&](int count) { return (random() % count) + 0.5; };
+            const double corners[4] = {centre(columns), centre(rows), centre(columns),
+                                       centre(rows)};
+            const std::size_t pieces[] = {7, 4096, std::size_t{1} << 20};
+            const std::size_t piece = pieces[random() % 3];
+            const bool cutting = random() % 5 == 0;
+            const std::uint64_t at =
+                cutting ? body + random() % (text.size() - body) : ~std::uint64_t{0};
+            const TCropOutcome one = CropWith(text, corners, 1, piece, at);
+            const unsigned threads = 2 + static_cast<unsigned>(random() % 3);
+            const TCropOutcome several = CropWith(text, corners, threads, piece, at);
+            if (!cutting) {
+                ASSERT_EQ(several, one) << text << threads << " threads";
+                ASSERT_EQ(one.MbrStrErr, "");
+                banded += std::abs(corners[1] - corners[3]) >= 1 ? 1 : 0;
+                continue;
+            }
+            ASSERT_EQ(several.MbrStrErr, one.MbrStrErr) << text;
+            ASSERT_EQ(several.MbrIntStatus, one.MbrIntStatus);
+            if (!one.MbrStrErr.empty()) {
+                ASSERT_EQ(one.MbrStrErr, "Unable to read standard input\n");
+                ++cut;
+                const TCropOutcome whole = CropWith(text, corners, 1, piece);
+                ASSERT_EQ(whole.MbrStrOut.compare(0, several.MbrStrOut.size(), several.MbrStrOut),
+                          0)
+                    << text;
+            }
+        }
+        // Windows of several rows (so several bands) and failed reads came up.
+        EXPECT_GT(banded, 600);
+        EXPECT_GT(cut, 50);
+    });
+}
+
+TEST(TCropEquivalence, BandsLargerThanTheirBlockWaitForTheirTurn) {
+    // Rows of 300000 values (over 1 MiB of text each): every band outgrows
+    // its thread's block and waits, holding it, for the bands before it.
+    constexpr int kColumns = 300000;
+    constexpr int kRows = 6;
+    std::string text = "ncols " + std::to_string(kColumns) + " nrows " + std::to_string(kRows) +
+                       " xllcorner 0 yllcorner 0 cellsize 1 NODATA_value -9999\n";
+    std::mt19937 random(5);
+    for (int row = 0; row < kRows; ++row) {
+        for (int i = 0; i < kColumns; ++i) {
+            text += std::to_string(random() % 100000) + (random() % 3 ? " " : ".5 ");
+        }
+        text += "\n";
+    }
+    const double corners[4] = {0.5, kRows - 0.5, kColumns - 0.5, 0.5};
+    const TCropOutcome one = CropWith(text, corners, 1, std::size_t{1} << 20);
+    ASSERT_EQ(one.MbrStrErr, "");
+    ASSERT_GT(one.MbrStrOut.size(), std::size_t{kRows} << 20);
+    for (unsigned threads : {2u, 3u, 4u}) {
+        EXPECT_EQ(CropWith(text, corners, threads, std::size_t{1} << 20), one) << threads;
     }
 }

@@ -43,26 +43,65 @@ TTokenWalk WalkTokens(const char* p, const char* end, std::int64_t count) {
     return walk;
 }
 
+#if GRIDSNIP_SSE2_KERNELS
+// The 64-byte classification in each form this processor has; the wider
+// forms are called from functions compiled for their instruction sets.
+[[gnu::target("avx2")]] TTextKernels::TClasses ClassifyAvx2(const char* p) {
+    return TTextKernels::Classify64Avx2(p);
+}
+[[gnu::target("avx512bw")]] TTextKernels::TClasses ClassifyAvx512(const char* p) {
+    return TTextKernels::Classify64Avx512(p);
+}
+struct TClassifier {
+    const char* MbrName;
+    TTextKernels::TClasses (*MbrClassify)(const char*);
+};
+std::vector<TClassifier> Classifiers() {
+    std::vector<TClassifier> forms{{"SSE2", TTextKernels::Classify64}};
+    if (TTextKernels::Has(TTextKernels::TForm::kAvx2)) {
+        forms.push_back({"AVX2", ClassifyAvx2});
+    }
+    if (TTextKernels::Has(TTextKernels::TForm::kAvx512)) {
+        forms.push_back({"AVX-512BW", ClassifyAvx512});
+    }
+    return forms;
+}
+#endif
+
 }  // namespace
 
 TEST(TTextKernels, FormsCanBeForcedWhereTheBuildHasThem) {
     using TForm = TTextKernels::TForm;
-    EXPECT_EQ(TTextKernels::Form(), TTextKernels::Best());
+    EXPECT_EQ(TTextKernels::Form(), RunKernelForm());
     ASSERT_TRUE(TTextKernels::Use(TForm::kScalar));
     EXPECT_EQ(TTextKernels::Form(), TForm::kScalar);
 #if GRIDSNIP_SSE2_KERNELS
-    // x86-64 always has SSE2; popcnt is the processor's to give.
-    EXPECT_NE(TTextKernels::Best(), TForm::kScalar);
+    // x86-64 always has SSE2; popcnt, AVX2 and AVX-512BW are the processor's
+    // to give, as cpuid reports them, and each form needs the ones before it.
+    __builtin_cpu_init();
+    const bool popcnt = __builtin_cpu_supports("popcnt");
+    const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
+    const bool avx512 = avx2 && __builtin_cpu_supports("avx512bw");
+    const TForm best = avx512   ? TForm::kAvx512
+                       : avx2   ? TForm::kAvx2
+                       : popcnt ? TForm::kSse2Popcnt
+                                : TForm::kSse2;
+    EXPECT_EQ(TTextKernels::Best(), best);
     ASSERT_TRUE(TTextKernels::Use(TForm::kSse2));
     EXPECT_EQ(TTextKernels::Form(), TForm::kSse2);
-    EXPECT_EQ(TTextKernels::Use(TForm::kSse2Popcnt), TTextKernels::Best() == TForm::kSse2Popcnt);
+    EXPECT_EQ(TTextKernels::Use(TForm::kSse2Popcnt), popcnt);
+    EXPECT_EQ(TTextKernels::Use(TForm::kAvx2), avx2);
+    EXPECT_EQ(TTextKernels::Use(TForm::kAvx512), avx512);
+    EXPECT_EQ(TTextKernels::Form(), best);
 #else
     EXPECT_EQ(TTextKernels::Best(), TForm::kScalar);
-    EXPECT_FALSE(TTextKernels::Use(TForm::kSse2));
-    EXPECT_FALSE(TTextKernels::Use(TForm::kSse2Popcnt));
+    for (TForm form : {TForm::kSse2, TForm::kSse2Popcnt, TForm::kAvx2, TForm::kAvx512}) {
+        EXPECT_FALSE(TTextKernels::Use(form));
+        EXPECT_FALSE(TTextKernels::Has(form));
+    }
     EXPECT_EQ(TTextKernels::Form(), TForm::kScalar);
 #endif
-    ASSERT_TRUE(TTextKernels::Use(TTextKernels::Best()));
+    ASSERT_TRUE(TTextKernels::Use(RunKernelForm()));
 }
 
 TEST(TTextKernels, ByteClassesOfEveryByte) {
@@ -81,19 +120,26 @@ TEST(TTextKernels, ByteClassesOfEveryByte) {
             for (int i = 0; i < 64; ++i)
                 block[i] = filler[static_cast<std::size_t>(i * 7 + b) % filler.size()];
             block[at] = static_cast<char>(b);
-            TTextKernels::TClasses expected{0, 0, 0, 0};
+            TTextKernels::TClasses expected{0, 0, 0, 0, 0, 0};
             for (int i = 0; i < 64; ++i) {
                 const std::uint64_t bit = std::uint64_t{1} << i;
                 expected.MbrSpace |= TTextKernels::IsSpace(block[i]) ? bit : 0;
                 expected.MbrDigit |= TTextKernels::IsDigit(block[i]) ? bit : 0;
                 expected.MbrPoint |= block[i] == '.' ? bit : 0;
                 expected.MbrMinus |= block[i] == '-' ? bit : 0;
+                expected.MbrZero |= block[i] == '0' ? bit : 0;
+                expected.MbrBlank |= block[i] == ' ' ? bit : 0;
             }
-            const TTextKernels::TClasses all = TTextKernels::Classify64(block);
-            ASSERT_EQ(all.MbrSpace, expected.MbrSpace) << b << " at " << at;
-            ASSERT_EQ(all.MbrDigit, expected.MbrDigit) << b << " at " << at;
-            ASSERT_EQ(all.MbrPoint, expected.MbrPoint) << b << " at " << at;
-            ASSERT_EQ(all.MbrMinus, expected.MbrMinus) << b << " at " << at;
+            for (const TClassifier& form : Classifiers()) {
+                SCOPED_TRACE(form.MbrName);
+                const TTextKernels::TClasses all = form.MbrClassify(block);
+                ASSERT_EQ(all.MbrSpace, expected.MbrSpace) << b << " at " << at;
+                ASSERT_EQ(all.MbrDigit, expected.MbrDigit) << b << " at " << at;
+                ASSERT_EQ(all.MbrPoint, expected.MbrPoint) << b << " at " << at;
+                ASSERT_EQ(all.MbrMinus, expected.MbrMinus) << b << " at " << at;
+                ASSERT_EQ(all.MbrZero, expected.MbrZero) << b << " at " << at;
+                ASSERT_EQ(all.MbrBlank, expected.MbrBlank) << b << " at " << at;
+            }
             ASSERT_EQ(TTextKernels::SpaceMask64(block), expected.MbrSpace);
             const TTextKernels::TClasses part = TTextKernels::Classify16(block + at / 16 * 16);
             const int shift = at / 16 * 16;

@@ -165,3 +165,92 @@ TEST(TTokenText, Examples) {
         EXPECT_EQ(WriteOne(c.token, "\n-9999 674.79 0.5"), c.written) << c.token;
     }
 }
+
+TEST(TTokenText, RunsCopiedAsOneBlockAreWhatTheRuleWritesTokenByToken) {
+    // Rows of tokens of every shape, mostly short exact ones between single
+    // blanks (the runs the SIMD forms copy 64 bytes at a time), now and then
+    // another separator, a token that is not exact, not a number or too long,
+    // written with every count, a piece of room at a time: each form writes
+    // what the scalar form writes token by token, stops at the same byte with
+    // the same count left, and reports the same bad token.
+    const std::string separators[] = {" ", " ", " ", " ", " ", " ", "  ", "\n", "\t", "\r\n"};
+    const std::string odd[] = {"05",
+                               "1.50",
+                               "5.",
+                               ".5",
+                               "-.5",
+                               "-",
+                               "0.00001",
+                               "1,5",
+                               "--1",
+                               "1e3",
+                               "1.2.3",
+                               "-0",
+                               "0.0001",
+                               "123456789012345",
+                               "1234567890123456",
+                               "0.00012345678901",
+                               "0.0"};
+    std::mt19937_64 random(31);
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::string text;
+        const int tokens = 1 + static_cast<int>(random() % 80);
+        for (int i = 0; i < tokens; ++i) {
+            if (random() % 12 == 0) {
+                text += odd[random() % std::size(odd)];
+            } else {
+                text += std::to_string(static_cast<long>(random() % 200001) - 100000);
+                const int decimals = static_cast<int>(random() % 4);
+                if (decimals > 0) {
+                    text += '.';
+                    text += static_cast<char>('1' + random() % 9);
+                    for (int d = 1; d < decimals; ++d) {
+                        text += static_cast<char>('0' + random() % 10);
+                    }
+                }
+            }
+            text += separators[random() % std::size(separators)];
+        }
+        text.resize(text.size() - random() % 2);  // now and then no blank at the end
+        const std::vector<char> bytes(text.begin(), text.end());
+        const std::int64_t wanted = 1 + static_cast<std::int64_t>(random() % 90);
+        const std::size_t room = TTokenText::kRoom + 1 + random() % 400;
+        struct TWritten {
+            std::string MbrText;
+            std::ptrdiff_t MbrStop, MbrBad;
+            std::int64_t MbrLeft;
+            bool operator==(const TWritten&) const = default;
+            std::string Show() const {
+                return "'" + MbrText + "' stop " + std::to_string(MbrStop) + " bad " +
+                       std::to_string(MbrBad) + " left " + std::to_string(MbrLeft);
+            }
+        };
+        // As the command's sink calls it: again with fresh room until the
+        // count is done, the bytes end or a token is bad.
+        const auto write = [&] {
+            TWritten all{"", 0, -1, wanted};
+            const char* p = bytes.data();
+            const char* safe = p + bytes.size();
+            while (all.MbrLeft > 0 && p != safe) {
+                std::vector<char> out(room);
+                char* to = out.data();
+                const char* bad;
+                const char* badEnd;
+                p = TTokenText::WriteRun(p, safe, all.MbrLeft, to, out.data() + room, bad, badEnd);
+                all.MbrText.append(out.data(), to);
+                if (bad != nullptr) {
+                    all.MbrBad = bad - bytes.data();
+                    EXPECT_EQ(p, bad);
+                    break;
+                }
+            }
+            all.MbrStop = p - bytes.data();
+            return all;
+        };
+        ASSERT_TRUE(TTextKernels::Use(TTextKernels::TForm::kScalar));
+        const TWritten expected = write();
+        ForEachKernelForm([&](TTextKernels::TForm) {
+            ASSERT_EQ(write().Show(), expected.Show()) << "'" << text << "' " << wanted;
+        });
+    }
+}

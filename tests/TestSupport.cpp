@@ -2,10 +2,54 @@
 // in TestSupportPosix.cpp or TestSupportWindows.cpp).
 #include "TestSupport.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+
+using gridsnip::detail::TTextKernels;
+
+TTextKernels::TForm RunKernelForm() {
+    static const TTextKernels::TForm form = [] {
+        const char* name = std::getenv("GRIDSNIP_TEST_KERNELS");
+        if (name == nullptr || *name == '\0') {
+            return TTextKernels::Best();
+        }
+        for (const TKernelFormName& known : kKernelForms) {
+            if (std::strcmp(name, known.MbrName) == 0) {
+                if (!TTextKernels::Has(known.MbrForm)) {
+                    std::fprintf(stderr,
+                                 "GRIDSNIP_TEST_KERNELS=%s: this build or processor lacks %s\n",
+                                 name, known.MbrNeeds);
+                    std::exit(2);
+                }
+                return known.MbrForm;
+            }
+        }
+        std::fprintf(stderr,
+                     "GRIDSNIP_TEST_KERNELS=%s names no kernel form (scalar, sse2, sse2-popcnt, "
+                     "avx2, avx512)\n",
+                     name);
+        std::exit(2);
+    }();
+    return form;
+}
+
+namespace {
+
+// The run's kernel form, put in use before the first test (not at static
+// initialisation, whose order against the library's own choice is not fixed).
+class TKernelFormEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override { TTextKernels::Use(RunKernelForm()); }
+};
+[[maybe_unused]] ::testing::Environment* const kKernelFormEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TKernelFormEnvironment);
+
+}  // namespace
 
 bool Emulated(const std::string& program) {
 #ifdef GRIDSNIP_EMULATOR

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -39,24 +40,42 @@ std::string RandomPlainToken(Random& random) {
     return t;
 }
 
+// The text kernel forms by name, as GRIDSNIP_TEST_KERNELS names them.
+struct TKernelFormName {
+    gridsnip::detail::TTextKernels::TForm MbrForm;
+    const char* MbrName;
+    const char* MbrNeeds;  // what the processor must have
+};
+inline constexpr TKernelFormName kKernelForms[] = {
+    {gridsnip::detail::TTextKernels::TForm::kScalar, "scalar", "nothing"},
+    {gridsnip::detail::TTextKernels::TForm::kSse2, "sse2", "SSE2 in the build (x86-64)"},
+    {gridsnip::detail::TTextKernels::TForm::kSse2Popcnt, "sse2-popcnt", "SSE2 and popcnt"},
+    {gridsnip::detail::TTextKernels::TForm::kAvx2, "avx2", "AVX2 and popcnt"},
+    {gridsnip::detail::TTextKernels::TForm::kAvx512, "avx512", "AVX-512BW, AVX2 and popcnt"}};
+
+// The form the whole run uses outside ForEachKernelForm: the one named by the
+// environment variable GRIDSNIP_TEST_KERNELS (CI runs the suite once with
+// each form the machine has), else the best one. A name this build or this
+// processor cannot run ends the run (TestSupport.cpp sets it before any test).
+gridsnip::detail::TTextKernels::TForm RunKernelForm();
+
 // Runs body(form) once with each text kernel form that this build and this
-// processor have in use, the form named in failures, and then the best form
-// again.
+// processor have in use, the form named in failures, and then the run's form
+// again. A form that cannot run here is named on standard output with what it
+// needs, so that a log shows which forms a run left out.
 template <typename Body>
 void ForEachKernelForm(Body body) {
     using gridsnip::detail::TTextKernels;
-    using TForm = TTextKernels::TForm;
-    const std::pair<TForm, const char*> forms[] = {
-        {TForm::kScalar, "scalar kernels"},
-        {TForm::kSse2, "SSE2 kernels"},
-        {TForm::kSse2Popcnt, "SSE2 kernels with popcnt"}};
-    for (const auto& [form, name] : forms) {
-        if (TTextKernels::Use(form)) {
-            SCOPED_TRACE(name);
-            body(form);
+    for (const TKernelFormName& form : kKernelForms) {
+        if (TTextKernels::Use(form.MbrForm)) {
+            SCOPED_TRACE(std::string(form.MbrName) + " kernels");
+            body(form.MbrForm);
+        } else {
+            std::printf("[ note     ] %s kernels not run: this build or processor lacks %s\n",
+                        form.MbrName, form.MbrNeeds);
         }
     }
-    TTextKernels::Use(TTextKernels::Best());
+    TTextKernels::Use(RunKernelForm());
 }
 
 using Rows = std::vector<std::vector<double>>;
