@@ -373,10 +373,4 @@ void TOutputFile::Finish() {
     }
 }
 
-void TOutputFile::FailWrite(int error) const {
-    throw TSystemError(MbrBoolStandard ? std::string("Unable to write to standard output")
-                                       : "Unable to write file " + MbrStrName,
-                       error);
-}
-
 }  // namespace gridsnip::detail

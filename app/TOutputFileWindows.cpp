@@ -76,7 +76,7 @@ void TOutputFile::Open() {
         // Standard output bound to the input (>> input) would write into the
         // file being read.
         if (GetFileType(HandleOf(1)) == FILE_TYPE_DISK && IsInput(1)) {
-            FailWrite();
+            FailWrite(0);
         }
         MbrBoolOpen = true;
         return;
@@ -157,7 +157,7 @@ void TOutputFile::Write(const char* data, std::size_t size) {
         const DWORD portion = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
         DWORD written = 0;
         if (!WriteFile(handle, data, portion, &written, nullptr) || written == 0) {
-            FailWrite();
+            FailWrite(0);
         }
         data += written;
         size -= written;
@@ -175,7 +175,7 @@ void TOutputFile::Finish() {
     // crash after the move must not leave an empty or partial file behind it.
     const bool flushed = MbrStrTemporary.empty() || FlushFileBuffers(HandleOf(fd));
     if (_close(fd) != 0 || !flushed) {
-        FailWrite();
+        FailWrite(0);
     }
     if (!MbrStrTemporary.empty()) {
         std::wstring temporary, target;
@@ -183,16 +183,11 @@ void TOutputFile::Finish() {
             !TWideText::FromUtf8(MbrStrTarget, target) ||
             !MoveFileExW(temporary.c_str(), target.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            FailWrite();
+            FailWrite(0);
         }
         MbrStrTemporary.clear();
         gHasTemporary = false;
     }
-}
-
-void TOutputFile::FailWrite() const {
-    throw TGridError(MbrBoolStandard ? std::string("Unable to write to standard output")
-                                     : "Unable to write file " + MbrStrName);
 }
 
 }  // namespace gridsnip::detail
