@@ -23,6 +23,19 @@ namespace gridsnip::detail {
 
 namespace {
 
+// Puts the file's bytes on the disk itself. Where the system has F_FULLFSYNC
+// (macOS), fsync only hands them to the drive, which may still hold them in
+// its cache; the full flush is asked for first, and fsync is the fallback
+// where a file system does not support it.
+bool FlushToDisk(int fd) {
+#ifdef F_FULLFSYNC
+    if (fcntl(fd, F_FULLFSYNC) == 0) {
+        return true;
+    }
+#endif
+    return fsync(fd) == 0;
+}
+
 // The folder part of a path, with its slash ("" for a bare name).
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -356,7 +369,7 @@ void TOutputFile::Finish() {
     // The window must be on the disk before it takes the old file's name: a
     // crash after the rename must not leave an empty or partial file behind it,
     // and some file systems report a full disk only here.
-    const bool synced = MbrStrTemporary.empty() || fsync(fd) == 0;
+    const bool synced = MbrStrTemporary.empty() || FlushToDisk(fd);
     const int syncError = synced ? 0 : errno;
     if (close(fd) != 0 || !synced) {
         FailWrite(synced ? errno : syncError);
