@@ -158,11 +158,18 @@ class TTextSink : public TWindowSink {
     // Rows on several threads (a checked file only): the header goes out
     // first, then the lanes' bands in order.
     std::unique_ptr<TWindowLane> Lane() override {
+        // The rows go to lanes only once the first lane is had: a lane that
+        // cannot be had leaves the window to this sink, as it was.
+        std::unique_ptr<TBandOrder> order;
         if (!MbrOrder) {
-            MbrOrder = std::make_unique<TBandOrder>(MbrOutput);
+            order = std::make_unique<TBandOrder>(MbrOutput);
+        }
+        auto lane = std::make_unique<TTextLane>(MbrOrder ? *MbrOrder : *order);
+        if (order) {
+            MbrOrder = std::move(order);
             MbrWriter.Hand();
         }
-        return std::make_unique<TTextLane>(*MbrOrder);
+        return lane;
     }
 
     void Finish() override {

@@ -164,11 +164,11 @@ constexpr double kBandText = 768 << 10;
 // by the threads (the calling one among them), each walked into the thread's
 // lane, which hands the bands on in order. Returns false, having done
 // nothing, when one thread would do: one thread asked for, a window of one
-// band, or a sink without lanes. Throws what the one-thread walk meets first:
-// the failure of the first band that fails (bands after it stop, bands before
-// it are handed on). A worker that cannot be started, or for which there is
-// no memory for a lane and a reader, leaves its bands to the others. Memory:
-// a lane and a row reader (one block) a thread.
+// band, a sink without lanes, or no memory for the calling thread's lane. Throws what the
+// one-thread walk meets first: the failure of the first band that fails (bands after it stop, bands
+// before it are handed on). A worker that cannot be started, or for which there is no memory for a
+// lane and a reader, leaves its bands to the others. Memory: a lane and a row reader (one block) a
+// thread.
 bool WalkBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
                std::int32_t columns, double bytesPerCell, const TGridWindow& window,
                unsigned threads, TWindowSink& sink) {
@@ -183,20 +183,23 @@ bool WalkBands(const TInput& input, const std::vector<TBodyCheck::TNote>& notes,
         return false;
     }
     // Each thread's lane and reader, had here before any thread starts: the
-    // calling thread's first (memory short for it is short indeed), then as
-    // many more as there is memory for.
+    // calling thread's first (without them the one-thread walk goes on alone),
+    // then as many more as there is memory for.
     struct TThreadWork {
         std::unique_ptr<TWindowLane> MbrLane;
         TTokenReader MbrReader;
     };
     std::vector<TThreadWork> work;
-    work.reserve(threads);
-    {
-        std::unique_ptr<TWindowLane> lane = sink.Lane();
+    try {
+        work.reserve(threads);
+        TTokenReader reader = RowReader();
+        std::unique_ptr<TWindowLane> lane = sink.Lane();  // the last that may fail
         if (!lane) {
             return false;
         }
-        work.push_back({std::move(lane), RowReader()});
+        work.push_back({std::move(lane), std::move(reader)});
+    } catch (const std::bad_alloc&) {
+        return false;  // no memory for a second block: the one-thread walk
     }
     try {
         while (work.size() < threads) {

@@ -45,7 +45,7 @@ TARCGISScanner::TARCGISScanner(std::istream& in)
                 TInput::kBlock) {}
 
 TARCGISScanner::~TARCGISScanner() {
-    MbrFill.Return(MbrReader.Unread());
+    MbrFill.Return(MbrReader.Unread(), MbrReader.UnreadAfterRefused());
 }
 
 TARCGISScanner::THeader TARCGISScanner::ReadHeader() {

@@ -28,7 +28,8 @@ class TARCGISScanner {
     };
 
     explicit TARCGISScanner(std::istream& in);
-    // Hands the stream back positioned just after the last token used.
+    // Hands the stream back positioned just after the last token used (before
+    // a refused one, or else just after it, as TStreamFill can).
     ~TARCGISScanner();
     TARCGISScanner(const TARCGISScanner&) = delete;
     TARCGISScanner& operator=(const TARCGISScanner&) = delete;

@@ -14,7 +14,7 @@ void TBodyWalk::Missing() const {
 }
 
 void TBodyWalk::Bad(const char* first, const char* last) {
-    MbrReader.Consume(first);
+    MbrReader.Refuse(first, last);
     if (MbrPtrTrusted != nullptr) {
         MbrPtrTrusted->FailRead();
     }

@@ -16,12 +16,12 @@ struct TGetArea : std::streambuf {
     static char* Next(std::streambuf* buf) { return (buf->*(&TGetArea::gptr))(); }
     static char* End(std::streambuf* buf) { return (buf->*(&TGetArea::egptr))(); }
     // gbump takes an int: a larger step is taken in pieces.
-    static void Bump(std::streambuf* buf, std::size_t n) {
+    static void Bump(std::streambuf* buf, std::size_t n, int sign = 1) {
         constexpr std::size_t kLargest = std::numeric_limits<int>::max();
         for (; n > kLargest; n -= kLargest) {
-            (buf->*(&TGetArea::gbump))(static_cast<int>(kLargest));
+            (buf->*(&TGetArea::gbump))(sign * static_cast<int>(kLargest));
         }
-        (buf->*(&TGetArea::gbump))(static_cast<int>(n));
+        (buf->*(&TGetArea::gbump))(sign * static_cast<int>(n));
     }
 };
 
@@ -42,7 +42,13 @@ void TStreamFill::Take(std::size_t count) {
 
 std::size_t TStreamFill::Fill(char* to, std::size_t size) {
     Take(MbrSizeLent);
+    MbrSizeTaken = MbrBoolPeeked ? 0 : MbrSizeTaken + MbrSizeLent;
     MbrSizeLent = 0;
+    // sgetc refills the get area only once it is used up; what was taken
+    // before then is no longer in it.
+    if (MbrBuf != nullptr && TGetArea::Next(MbrBuf) == TGetArea::End(MbrBuf)) {
+        MbrSizeTaken = 0;
+    }
     const int c = MbrBuf == nullptr ? std::char_traits<char>::eof() : MbrBuf->sgetc();
     if (c == std::char_traits<char>::eof()) {
         MbrIn.setstate(std::ios_base::eofbit);
@@ -62,9 +68,16 @@ std::size_t TStreamFill::Fill(char* to, std::size_t size) {
     return MbrSizeLent;
 }
 
-void TStreamFill::Return(std::size_t unread) {
-    Take(unread <= MbrSizeLent ? MbrSizeLent - unread : MbrSizeLent);
+void TStreamFill::Return(std::size_t unread, std::size_t fallback) {
+    const std::size_t held = MbrSizeLent + MbrSizeTaken;  // what the get area still holds
+    const std::size_t back = unread <= held ? unread : fallback <= held ? fallback : 0;
+    if (back <= MbrSizeLent) {
+        Take(MbrSizeLent - back);
+    } else {
+        TGetArea::Bump(MbrBuf, back - MbrSizeLent, -1);
+    }
     MbrSizeLent = 0;
+    MbrSizeTaken = 0;
 }
 
 }  // namespace gridsnip::detail

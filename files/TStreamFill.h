@@ -12,10 +12,11 @@ namespace gridsnip::detail {
 // peeked character from a buffer without a get area), but takes those bytes
 // from the buffer only at the next Fill. At the end, Return gives the
 // reader's unread bytes back, so the stream stands just after the last byte
-// used, as character-wise extraction would leave it. That holds whenever the
-// unread bytes lie within the last bytes lent, which is so whenever the
-// reader stopped after a token it read whole; otherwise the stream stands
-// after everything lent.
+// used, as character-wise extraction would leave it. Bytes can be given back
+// as long as the buffer's get area still holds them: those lent since its
+// last refill. That is always so after a token read whole (the reader reads
+// on only while what it holds past its cursor is one token), and so for a bad
+// token the reader stopped before unless the buffer refilled within it.
 class TStreamFill {
   public:
     explicit TStreamFill(std::istream& in);
@@ -25,9 +26,11 @@ class TStreamFill {
     // was thrown.
     std::size_t Fill(char* to, std::size_t size);
 
-    // Takes what was lent but the last `unread` bytes (all of it when more
-    // are unread than were lent last); nothing is lent afterwards.
-    void Return(std::size_t unread);
+    // Takes what was lent but the last `unread` bytes; when the get area no
+    // longer holds that many, it gives back the last `fallback` bytes instead
+    // (fallback <= unread), or else takes everything lent. Nothing is lent
+    // afterwards.
+    void Return(std::size_t unread, std::size_t fallback);
 
   private:
     // Takes `count` bytes of the get area (or the peeked character).
@@ -36,6 +39,9 @@ class TStreamFill {
     std::istream& MbrIn;
     std::streambuf* MbrBuf;
     std::size_t MbrSizeLent = 0;
+    // Bytes lent and taken since the get area was last refilled: they still
+    // lie in it, just before its current position.
+    std::size_t MbrSizeTaken = 0;
     bool MbrBoolPeeked = false;  // what was lent is one peeked character
 };
 

@@ -49,9 +49,11 @@ void TTokenReader::Restart(TFill fill) {
     MbrSizeBase = 0;
     MbrSizeSearched = 0;
     MbrBoolEnded = false;
+    MbrSizeRefusedEnd = 0;
 }
 
 bool TTokenReader::Refill() {
+    MbrSizeRefusedEnd = 0;
     if (MbrBoolEnded) {
         return false;
     }

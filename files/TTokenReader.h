@@ -46,8 +46,19 @@ class TTokenReader {
     // end of the input.
     bool Next(const char*& first, const char*& last);
 
-    // How many bytes were read but not yet used.
+    // Puts the cursor back before the refused token [first, last), which lies
+    // in the buffer, and remembers where it ends.
+    void Refuse(const char* first, const char* last) {
+        Consume(first);
+        MbrSizeRefusedEnd = static_cast<std::size_t>(last - MbrPtrBuffer.get());
+    }
+
+    // How many bytes were read but not yet used; and how many of them lie
+    // after the refused token (all of them when none was refused).
     std::size_t Unread() const { return MbrSizeEnd - MbrSizeCursor; }
+    std::size_t UnreadAfterRefused() const {
+        return Refused() ? MbrSizeEnd - MbrSizeRefusedEnd : Unread();
+    }
 
     // Offset of the cursor from the first byte the reader was given.
     std::uint64_t Offset() const { return MbrSizeBase + MbrSizeCursor; }
@@ -67,6 +78,9 @@ class TTokenReader {
     // Offset up to which Whole found no white space after the cursor.
     std::uint64_t MbrSizeSearched = 0;
     bool MbrBoolEnded = false;
+    // The end of a refused token; none when it is not past the cursor.
+    std::size_t MbrSizeRefusedEnd = 0;
+    bool Refused() const { return MbrSizeRefusedEnd > MbrSizeCursor; }
 };
 
 }  // namespace gridsnip::detail

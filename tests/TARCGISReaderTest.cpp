@@ -1,8 +1,11 @@
-// TARCGISReader's cancellation flag, and the system's error numbers its inputs and outputs carry.
+// TARCGISReader's cancellation flag, the system's error numbers its inputs and outputs carry,
+// and phase 2 without memory for its lanes.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "TCropReference.h"
@@ -13,6 +16,8 @@
 #include "files/TInputFile.h"
 #include "files/TReadCancelled.h"
 #include "files/TSystemError.h"
+#include "files/TWindowLane.h"
+#include "numbers/TTextKernels.h"
 
 using namespace gridsnip::detail;
 
@@ -102,4 +107,49 @@ TEST(TARCGISReader, FilesTheSystemRefusesCarryTheirErrno) {
             EXPECT_EQ(error.Errno(), c.MbrIntErrno) << c.MbrStrMessage;
         }
     }
+}
+
+// Regression: with no memory for the calling thread's lane, the crop failed
+// (having written the window's header) where one thread would have cut it.
+// The window then goes to the sink itself, row by row, as on one thread.
+TEST(TARCGISReader, NoMemoryForALaneLeavesTheWindowToOneThread) {
+    class TNoLanes : public TWindowSink {
+      public:
+        void Header(const TARCGISScanner::THeader&) override {}
+        void Begin(const TGridWindow&, bool) override {}
+        std::unique_ptr<TWindowLane> Lane() override { throw std::bad_alloc(); }
+        const char* Take(const char* p, const char* safe, std::int64_t& count, const char*& bad,
+                         const char*&) override {
+            bad = nullptr;
+            while (count > 0 && p != safe) {
+                p = TTextKernels::SkipSpace(p, safe);
+                const char* end = TTextKernels::FindSpace(p, safe);
+                if (end != p) {
+                    MbrStrText.append(p, end).push_back(' ');
+                    --count;
+                }
+                p = end;
+            }
+            return p;
+        }
+        void EndRow() override { MbrStrText += "\n"; }
+        void Finish() override { MbrBoolFinished = true; }
+        std::string MbrStrText;
+        bool MbrBoolFinished = false;
+    };
+    std::string grid = "ncols 4 nrows 40 xllcorner 0 yllcorner 0 cellsize 1 NODATA_value -9999\n";
+    std::string expected;
+    for (int row = 0; row < 40; ++row) {
+        grid += std::to_string(row) + " 1 2 3\n";
+        if (row >= 2 && row <= 37) {
+            expected += "1 2 \n";  // columns 1 and 2 of rows 2 to 37
+        }
+    }
+    TMemoryInput input(grid, 4096, true);
+    TARCGISReader::TOptions options;
+    options.MbrIntThreads = 2;
+    TNoLanes sink;
+    TARCGISReader::ReadWindow(input, 1.5, 37.5, 2.5, 2.5, sink, options);
+    EXPECT_EQ(sink.MbrStrText, expected);
+    EXPECT_TRUE(sink.MbrBoolFinished);
 }

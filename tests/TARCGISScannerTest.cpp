@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <gridsnip/files/TARCGISFileTools.h>
+#include <gridsnip/grid/TGridError.h>
 #include "TCropReference.h"
 #include "TestSupport.h"
 #include "numbers/TNumberText.h"
@@ -218,35 +219,41 @@ TEST(TARCGISScanner, GetAreasLargerThanTwoGiB) {
     munmap(area, kSize);
 }
 
+namespace {
+
+// A stream buffer that shows its text `piece` bytes at a time; 0: no get area
+// (peeked one by one).
+struct Pieces : std::streambuf {
+    std::string text;
+    std::size_t piece = 1;
+    std::size_t at = 0;
+    int_type underflow() override {
+        if (at >= text.size()) {
+            return traits_type::eof();
+        }
+        if (piece == 0) {
+            return traits_type::to_int_type(text[at]);
+        }
+        const std::size_t n = std::min(piece, text.size() - at);
+        setg(text.data() + at, text.data() + at, text.data() + at + n);
+        at += n;
+        return traits_type::to_int_type(*gptr());
+    }
+    int_type uflow() override {
+        if (piece != 0) {
+            return std::streambuf::uflow();
+        }
+        return at < text.size() ? traits_type::to_int_type(text[at++]) : traits_type::eof();
+    }
+};
+
+}  // namespace
+
 // The stream forms read what the stream buffer shows and give back what they
 // did not use: with get areas of every small size (and none at all), a load
 // equals the plain load and the stream stands just after the last value,
 // also when that value or the white space after it is cut by a get area's end.
 TEST(TARCGISScanner, StreamsOfEveryGetAreaStandJustAfterTheLastValue) {
-    // Shows its text `piece` bytes at a time; 0: no get area (peeked one by one).
-    struct Pieces : std::streambuf {
-        std::string text;
-        std::size_t piece = 1;
-        std::size_t at = 0;
-        int_type underflow() override {
-            if (at >= text.size()) {
-                return traits_type::eof();
-            }
-            if (piece == 0) {
-                return traits_type::to_int_type(text[at]);
-            }
-            const std::size_t n = std::min(piece, text.size() - at);
-            setg(text.data() + at, text.data() + at, text.data() + at + n);
-            at += n;
-            return traits_type::to_int_type(*gptr());
-        }
-        int_type uflow() override {
-            if (piece != 0) {
-                return std::streambuf::uflow();
-            }
-            return at < text.size() ? traits_type::to_int_type(text[at++]) : traits_type::eof();
-        }
-    };
     std::mt19937 random(17);
     for (int trial = 0; trial < 400; ++trial) {
         const int columns = 1 + static_cast<int>(random() % 5);
@@ -280,6 +287,40 @@ TEST(TARCGISScanner, StreamsOfEveryGetAreaStandJustAfterTheLastValue) {
             const std::string left((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
             ASSERT_EQ(left, rest) << "piece " << buffer.piece << "\n" << grid;
+        }
+    }
+}
+
+// Regression: a bad value that the reader had to gather across several of its
+// fills left the stream far past it (a bad token of 1 MiB, and six values
+// after a token cut by a 16-byte get area). The stream stands just before the
+// bad value while the buffer still holds it, else just after it; never
+// further on.
+TEST(TARCGISScanner, StreamsStandAtTheBadValue) {
+    const std::string head =
+        "ncols 3 nrows 2 xllcorner 0 yllcorner 0 cellsize 1 NODATA_value -1\n1 2 3 4 ";
+    for (const std::size_t length : {std::size_t{1}, std::size_t{9}, std::size_t{3} << 20}) {
+        const std::string bad = "x" + std::string(length - 1, '5');
+        const std::string rest = " 6\n7 8 9 NEXT GRID";
+        // Whole in one get area: just before the bad value.
+        std::istringstream in(head + bad + rest);
+        EXPECT_THROW(delete TARCGISFileTools::LoadARCGISFile(in), TGridError);
+        in.clear();
+        const std::string left((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(left, bad + rest) << length;
+        // In pieces: just before it, or where a piece ended within it, just after it.
+        for (std::size_t piece = 0; piece <= 20; ++piece) {
+            Pieces buffer;
+            buffer.text = head + bad + rest;
+            buffer.piece = piece;
+            std::istream stream(&buffer);
+            EXPECT_THROW(delete TARCGISFileTools::LoadARCGISFile(stream), TGridError);
+            stream.clear();
+            const std::string after((std::istreambuf_iterator<char>(stream)),
+                                    std::istreambuf_iterator<char>());
+            EXPECT_TRUE(after == bad + rest || after == rest)
+                << "piece " << piece << ", length " << length << ": " << after.substr(0, 40);
         }
     }
 }

@@ -32,8 +32,9 @@ __version__: str = _gridsnip.__version__
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 Source = Union[PathLike, IO[bytes]]
 
-# The largest ncols or nrows the format's header can state.
-_MOST_CELLS = 2**31 - 1
+# The largest ncols or nrows the reader takes (an edge axis holds one point
+# more, and its size is a 32-bit number).
+_MOST_CELLS = 2**31 - 2
 
 
 class Grid:
@@ -59,8 +60,9 @@ class Grid:
         float64 where it is not already; an array that is, is kept, not copied).
 
         Raises ValueError when the values are not 2-D, hold no cell, have more
-        than 2**31 - 1 rows or columns, or when cellsize is not a positive
-        finite number (the format reads no other grid back).
+        than 2**31 - 2 rows or columns, when cellsize is not a positive finite
+        number, or when a corner is not finite (the format reads no other grid
+        back).
         """
         array = np.asarray(values, dtype=np.float64)
         if array.ndim != 2:
@@ -77,9 +79,14 @@ class Grid:
         cellsize = float(cellsize)
         if not (np.isfinite(cellsize) and cellsize > 0):
             raise ValueError(f"Grid cellsize must be a positive finite number, not {cellsize!r}")
+        xllcorner, yllcorner = float(xllcorner), float(yllcorner)
+        if not (np.isfinite(xllcorner) and np.isfinite(yllcorner)):
+            raise ValueError(
+                f"Grid corners must be finite numbers, not {xllcorner!r}, {yllcorner!r}"
+            )
         self._values = np.ascontiguousarray(array)
-        self._xllcorner = float(xllcorner)
-        self._yllcorner = float(yllcorner)
+        self._xllcorner = xllcorner
+        self._yllcorner = yllcorner
         self._cellsize = cellsize
         self._nodata = float(nodata)
 
@@ -146,7 +153,7 @@ class Grid:
 def _source(source: Source) -> Any:
     """A path as the system's bytes, or the file object itself."""
     if isinstance(source, (str, bytes, os.PathLike)):
-        return os.fsencode(source)
+        return _path(source)
     if hasattr(source, "readinto") or hasattr(source, "read"):
         return source
     raise TypeError(
@@ -157,7 +164,12 @@ def _source(source: Source) -> Any:
 def _path(path: PathLike) -> bytes:
     if not isinstance(path, (str, bytes, os.PathLike)):
         raise TypeError(f"a file name is a str or os.PathLike, not {type(path).__name__}")
-    return os.fsencode(path)
+    name = os.fsencode(path)
+    # The system's calls end a name at its first NUL: such a name would
+    # reach another file, so it is refused, as open() refuses it.
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
+    return name
 
 
 def _threads(threads: int) -> int:

@@ -53,25 +53,36 @@ class TPythonStream : public TInput {
     ~TPythonStream() override {
         py::gil_scoped_acquire gil;
         MbrFile = py::object();
+        MbrBuffer = py::bytearray(std::string());
     }
 
     std::size_t Read(char* to, std::size_t size) override {
         py::gil_scoped_acquire gil;
         if (MbrBoolReadInto) {
-            py::object view = py::reinterpret_steal<py::object>(
-                PyMemoryView_FromMemory(to, static_cast<Py_ssize_t>(size), PyBUF_WRITE));
-            if (!view) {
-                throw py::error_already_set();
+            // Into a buffer of Python's own, then copied: the object may keep a
+            // view of what it was given, which must never reach the reader's
+            // memory once the call is over.
+            if (static_cast<std::size_t>(py::len(MbrBuffer)) < size) {
+                MbrBuffer = py::bytearray(nullptr, size);
             }
+            py::object view =
+                py::module_::import("builtins")
+                    .attr("memoryview")(MbrBuffer)[py::slice(0, static_cast<py::ssize_t>(size), 1)];
             py::object n = MbrFile.attr("readinto")(view);
-            view.attr("release")();
             if (n.is_none()) {
                 throw py::value_error("the grid's file object has no data now (non-blocking)");
             }
-            const auto count = n.cast<std::size_t>();
+            std::size_t count = 0;
+            try {
+                count = n.cast<std::size_t>();
+            } catch (const py::cast_error&) {
+                throw py::type_error(
+                    "the grid's file object's readinto must return the number of bytes read");
+            }
             if (count > size) {
                 throw py::value_error("the grid's file object's readinto returned too many bytes");
             }
+            std::memcpy(to, PyByteArray_AS_STRING(MbrBuffer.ptr()), count);
             return count;
         }
         py::object data = MbrFile.attr("read")(size);
@@ -106,6 +117,7 @@ class TPythonStream : public TInput {
     }
 
     py::object MbrFile;
+    py::bytearray MbrBuffer{std::string()};  // what readinto is given
     bool MbrBoolReadInto = false;
 };
 

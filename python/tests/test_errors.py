@@ -128,6 +128,66 @@ def test_grid_refuses_what_no_file_can_hold(values, cellsize, message):
     assert not isinstance(raised.value, gridsnip.GridError)
 
 
+@pytest.mark.parametrize("corner", [float("nan"), float("inf"), -float("inf")])
+def test_grid_refuses_corners_no_file_can_hold(corner):
+    # Regression: a corner that is not finite was written as "xllcorner nan",
+    # a file that cannot be read back.
+    for x, y in ((corner, 0.0), (0.0, corner)):
+        with pytest.raises(ValueError, match="Grid corners must be finite numbers"):
+            gridsnip.Grid([[1.0]], x, y, 1.0)
+
+
+def test_a_name_with_a_nul_reaches_no_file(tmp_path):
+    # Regression: the system ends a name at its NUL, so "precious\0.asc" wrote
+    # over "precious".
+    precious = tmp_path / "precious"
+    precious.write_bytes(b"keep me")
+    grid = gridsnip.Grid([[1.0]], 0, 0, 1)
+    named = str(precious) + "\0.asc"
+    for call in (lambda: gridsnip.write(named, grid), lambda: gridsnip.read(named),
+                 lambda: gridsnip.read_window(named, 0, 1, 1, 0),
+                 lambda: gridsnip.crop(0, 1, 1, 0, precious, named),
+                 lambda: gridsnip.crop(0, 1, 1, 0, named, tmp_path / "out.asc")):
+        with pytest.raises(ValueError, match="embedded null byte"):
+            call()
+    assert precious.read_bytes() == b"keep me"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["precious"]
+
+
+def test_a_file_object_keeps_no_view_of_the_readers_memory():
+    # Regression: readinto was given a view of the reader's own buffer; a
+    # slice of it kept by the object reached freed memory after the read.
+    kept = []
+
+    class Keeping(io.RawIOBase):
+        def __init__(self, data):
+            self._data = io.BytesIO(data)
+
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            kept.append(buffer[0:])
+            return self._data.readinto(buffer)
+
+    grid = gridsnip.read(Keeping((GOOD_HEADER + "1 2 3 4 5 6").encode()))
+    assert grid.values.tolist() == [[1, 2, 3], [4, 5, 6]]
+    assert bytes(kept[0][:5]) == b"ncols"  # Python's own bytes, still there
+
+
+@pytest.mark.parametrize("answer", [-1, "5", 2.0, 10**30])
+def test_a_readinto_that_answers_no_count_is_a_type_error(answer):
+    class Odd(io.RawIOBase):
+        def readable(self):
+            return True
+
+        def readinto(self, buffer):
+            return answer
+
+    with pytest.raises(TypeError, match="readinto must return the number of bytes read"):
+        gridsnip.read(Odd())
+
+
 def test_grid_takes_any_2d_array_of_numbers():
     ints = gridsnip.Grid(np.arange(6, dtype=np.int32).reshape(2, 3), 1, 2, 0.5)
     assert ints.values.dtype == np.float64 and ints.values.flags.c_contiguous
