@@ -2,9 +2,19 @@
 // TOutputFilePosix.cpp or TOutputFileWindows.cpp).
 #include "app/TOutputFile.h"
 
+#include "files/TInputFile.h"
 #include "files/TSystemError.h"
 
 namespace gridsnip::detail {
+
+void TOutputFile::Protect(const TInput& input) {
+    MbrBoolInput = input.Identity(MbrInput);
+}
+
+bool TOutputFile::IsInput(int fd) const {
+    TInput::TFileId id;
+    return MbrBoolInput && TInputFile::IdentityOf(fd, id) && id == MbrInput;
+}
 
 void TOutputFile::FailWrite(int error) const {
     throw TSystemError(MbrBoolStandard ? std::string("Unable to write to standard output")

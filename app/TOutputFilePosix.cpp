@@ -179,15 +179,6 @@ TOutputFile::~TOutputFile() {
     }
 }
 
-void TOutputFile::Protect(const TInput& input) {
-    MbrBoolInput = input.Identity(MbrInput);
-}
-
-bool TOutputFile::IsInput(int fd) const {
-    TInput::TFileId id;
-    return MbrBoolInput && TInputFile::IdentityOf(fd, id) && id == MbrInput;
-}
-
 void TOutputFile::Open() {
     if (MbrBoolOpen) {
         return;

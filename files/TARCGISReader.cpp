@@ -444,6 +444,20 @@ class TWindowValues : public TWindowSink {
     std::unique_ptr<TValueSink> MbrValues;
 };
 
+// Phase 1 of a whole read: the body checked and its notes, then the file
+// found still the one checked before phase 2 trusts them.
+std::vector<TBodyCheck::TNote> CheckWhole(const TInput& input, std::uint64_t body,
+                                          const THeader& header,
+                                          const TARCGISReader::TOptions& options) {
+    std::vector<TBodyCheck::TNote> notes =
+        TBodyCheck::Check(input, body, header, options.MbrIntThreads, options.MbrSizeNoteSpacing);
+    if (options.MbrBetweenPhases) {
+        options.MbrBetweenPhases();
+    }
+    input.CheckUnchanged();
+    return notes;
+}
+
 // Phase 2 of a whole read: the rows in bands, one band a thread, each thread
 // filling its own rows. A failure reaches the caller as the one a sequential
 // reader meets first (the band nearest the start); a worker short of memory,
@@ -720,12 +734,7 @@ std::unique_ptr<TMap> TARCGISReader::ReadWhole(TInput& input, const TOptions& op
     }
     const THeader header = ReadHeader(buffer);
     const std::uint64_t body = buffer.Taken();
-    const std::vector<TBodyCheck::TNote> notes =
-        TBodyCheck::Check(input, body, header, options.MbrIntThreads, options.MbrSizeNoteSpacing);
-    if (options.MbrBetweenPhases) {
-        options.MbrBetweenPhases();
-    }
-    input.CheckUnchanged();
+    const std::vector<TBodyCheck::TNote> notes = CheckWhole(input, body, header, options);
     // Phase 1 found every value the header claims: the rows can be had at once.
     TRows rows(static_cast<std::size_t>(header.MbrLngRows));
     const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
@@ -767,12 +776,7 @@ TARCGISReader::TCells TARCGISReader::ReadCells(TInput& input, const TOptions& op
         return cells;
     }
     const std::uint64_t body = buffer.Taken();
-    const std::vector<TBodyCheck::TNote> notes =
-        TBodyCheck::Check(input, body, header, options.MbrIntThreads, options.MbrSizeNoteSpacing);
-    if (options.MbrBetweenPhases) {
-        options.MbrBetweenPhases();
-    }
-    input.CheckUnchanged();
+    const std::vector<TBodyCheck::TNote> notes = CheckWhole(input, body, header, options);
     // Phase 1 found every value the header claims: the block can be had at once.
     TCellBlock block(count, false);
     const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
