@@ -7,8 +7,10 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <gridsnip/grid/TGridError.h>
+#include "app/TCommandHelp.h"
 #include "app/TOutputFile.h"
 #include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
@@ -22,10 +24,11 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
     // Every failure, from the engine, the machine or memory, ends up here.
     try {
         const int arguments = argc - 1;
+        if (arguments == 1 && Informs(argv[1], standardOutput)) {
+            return 0;
+        }
         if (arguments < 4) {
-            throw TGridError(
-                "Usage: gridsnip NW-Longitude NW-Latitude SE-Longitude SE-Latitude input_file "
-                "output_file");
+            throw TGridError(TCommandHelp::Usage());
         }
         Crop(std::atof(argv[1]), std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]),
              arguments >= 5 ? argv[5] : nullptr, arguments == 6 ? argv[6] : nullptr, standardInput,
@@ -41,6 +44,21 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
         err << "Unexpected internal error" << std::endl;
     }
     return 1;
+}
+
+bool TCropCommand::Informs(const char* word, TOutput& standardOutput) {
+    const std::string_view asked(word);
+    std::string text;
+    if (asked == "--help" || asked == "-h") {
+        text = TCommandHelp::Help();
+    } else if (asked == "--version") {
+        text = TCommandHelp::Version();
+    } else {
+        return false;
+    }
+    standardOutput.Write(text.data(), text.size());
+    standardOutput.Finish();
+    return true;
 }
 
 void TCropCommand::Crop(double nwX, double nwY, double seX, double seY, const char* inputName,

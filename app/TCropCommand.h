@@ -10,7 +10,12 @@
 namespace gridsnip::detail {
 
 // gridsnip NW-Longitude NW-Latitude SE-Longitude SE-Latitude [input_file [output_file]]
+// gridsnip --help | -h
+// gridsnip --version
 //
+// One argument that is --help, -h or --version: the help text or the version
+// (TCommandHelp) to `standardOutput`, exit status 0; these words mean nothing
+// anywhere else.
 // Four arguments: grid from `standardInput`, window to `standardOutput`. Five,
 // or seven and more: grid from the named file, window to `standardOutput`.
 // Six: window to the file named last, which is replaced only once the window
@@ -34,6 +39,11 @@ class TCropCommand {
     static void Crop(double nwX, double nwY, double seX, double seY, const char* inputName,
                      const char* outputName, TInput& standardInput, TOutput& standardOutput,
                      const TCropEngine::TOptions& options, bool signals = true);
+
+  private:
+    // Writes the help text or the version to `standardOutput` when `word` asks
+    // for one, and says whether it did; throws what the output throws.
+    static bool Informs(const char* word, TOutput& standardOutput);
 };
 
 }  // namespace gridsnip::detail

@@ -88,6 +88,51 @@ TEST(TCropCommand, ArgumentCountsChooseInputAndOutput) {
     EXPECT_FALSE(FileExists(extra));
 }
 
+TEST(TCropCommand, HelpAndVersionAloneGoToStandardOutput) {
+    const ProcessResult help = Gridsnip({"--help"});
+    EXPECT_EQ(help.MbrStatus, 0);
+    EXPECT_EQ(help.MbrErr, "");
+    // The usage line as the error gives it, then what it cannot say: both files
+    // are optional; then the header's rules and where the manual is.
+    EXPECT_EQ(help.MbrOut.rfind(std::string(kUsage) + "\n", 0), 0u) << help.MbrOut;
+    for (const char* part :
+         {"\n  input_file                optional: the grid; standard input when left out\n",
+          "\n  output_file               optional: ", "standard output when left out\n",
+          "ncols, nrows, xllcorner, yllcorner, cellsize\nand NODATA_value (or nodata_value)",
+          "xllcenter", "man gridsnip"}) {
+        EXPECT_NE(help.MbrOut.find(part), std::string::npos) << part;
+    }
+    const ProcessResult shortHelp = Gridsnip({"-h"});
+    EXPECT_EQ(shortHelp.MbrOut, help.MbrOut);
+    EXPECT_EQ(shortHelp.MbrStatus, 0);
+
+    const ProcessResult version = Gridsnip({"--version"});
+    EXPECT_EQ(version.MbrOut, std::string("gridsnip ") + GRIDSNIP_VERSION + "\n");
+    EXPECT_EQ(version.MbrErr, "");
+    EXPECT_EQ(version.MbrStatus, 0);
+
+    // Only as the one argument: anywhere else the words keep their old meaning.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;
+    } cases[] = {
+        {{"--help", "x"}, kUsage},
+        {{"--version", "--help"}, kUsage},
+        {{"--HELP"}, kUsage},
+        {{"-help"}, kUsage},
+        {{"--v"}, kUsage},
+        {{""}, kUsage},
+        {{"--help", "4.9", "3.2", "4.1"}, "Ordinate is out of range in TAxis::GetIndex\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        const ProcessResult result = Gridsnip(c.arguments, kSmallGrid);
+        EXPECT_EQ(result.MbrOut, "");
+        EXPECT_EQ(result.MbrErr, c.err);
+        EXPECT_EQ(result.MbrStatus, 1);
+    }
+}
+
 TEST(TCropCommand, ExistingOutputIsReplacedOnSuccessAndUntouchedOnError) {
     TempDir dir;
     const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");

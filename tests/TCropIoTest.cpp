@@ -776,4 +776,11 @@ TEST(TCropCommand, WriteFailuresAreReported) {
         RunProcess(GRIDSNIP_EXE, {"2.6", "4.9", "3.2", "4.1", in}, "", "/dev/full");
     EXPECT_EQ(standardOutput.MbrErr, "Unable to write to standard output\n");
     EXPECT_EQ(standardOutput.MbrStatus, 1);
+    // The help text and the version are output like a window: a failed write
+    // is no success.
+    for (const char* word : {"--help", "--version"}) {
+        const ProcessResult text = RunProcess(GRIDSNIP_EXE, {word}, "", "/dev/full");
+        EXPECT_EQ(text.MbrErr, "Unable to write to standard output\n") << word;
+        EXPECT_EQ(text.MbrStatus, 1) << word;
+    }
 }
