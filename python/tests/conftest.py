@@ -1,14 +1,20 @@
 """Shared helpers of the gridsnip package's tests: the command as yardstick, grids made from seeds."""
 
 import os
+import shutil
 import subprocess
 from pathlib import Path
 
 import numpy as np
 import pytest
 
-# The command built beside the module (CTest passes its path).
-EXE = os.environ.get("GRIDSNIP_EXE", "")
+# The command, the yardstick of the tests that run it: the one GRIDSNIP_EXE
+# names (CTest passes the one built beside the module), else the one on the
+# PATH. Without it those tests skip, except under CTest, which sets
+# GRIDSNIP_UNDER_CTEST: there a missing command is a failure.
+EXE = os.environ.get("GRIDSNIP_EXE") or shutil.which("gridsnip") or ""
+UNDER_CTEST = bool(os.environ.get("GRIDSNIP_UNDER_CTEST"))
+NO_COMMAND = "the gridsnip command is not found: set GRIDSNIP_EXE to it or put it on the PATH"
 EXAMPLES = Path(os.environ.get("GRIDSNIP_EXAMPLES_DIR", Path(__file__).parents[2] / "examples"))
 ROOT = Path(__file__).parents[2]
 
@@ -16,7 +22,9 @@ ROOT = Path(__file__).parents[2]
 def run_command(*arguments):
     """Runs the gridsnip command; returns (status, stdout bytes, stderr text)."""
     if not EXE:
-        pytest.fail("GRIDSNIP_EXE is not set: run these tests through ctest")
+        if UNDER_CTEST:
+            pytest.fail(NO_COMMAND)
+        pytest.skip(NO_COMMAND)
     done = subprocess.run([EXE, *map(str, arguments)], capture_output=True, check=False)
     return done.returncode, done.stdout, done.stderr.decode()
 
