@@ -59,6 +59,17 @@ for tool in /usr/bin/time taskset; do
     }
 done
 
+# Other work on the machine slows every row, and not all of them alike: say so
+# before anything is built or measured, when the load of the last minute
+# exceeds a quarter of the processors, and mark the table.
+cores=$(nproc --all)
+load_start=$(cut -d' ' -f1 /proc/loadavg)
+busy=$(awk -v l="$load_start" -v n="$cores" 'BEGIN { print (l > n / 4 ? "yes" : "no") }')
+if [ "$busy" = yes ]; then
+    echo "bench/run.sh: warning: the load average is $load_start on $cores processors;" \
+        "other work will slow the measurements: record on a quiet machine" >&2
+fi
+
 # Debian's python3-rasterio belongs to the system's Python, whatever python3
 # comes first on the PATH; the Python package is built for the same one.
 python=${GRIDSNIP_BENCH_PYTHON:-/usr/bin/python3}
@@ -147,12 +158,22 @@ grid() {
 
 rate() { awk -v b="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.0f", b / 1e6 / s; else print "-" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0 && b > 0) printf "%.2f", a / b; else print "-" }'; }
+# speed SECONDS BASE_SECONDS NAME: "N x faster than NAME", or "N x slower than
+# NAME" when it took longer (never "0.75 x faster"), or "as fast as NAME".
+speed() {
+    awk -v s="$1" -v b="$2" -v name="$3" 'BEGIN {
+        if (s <= 0 || b <= 0) { print "no ratio to " name; exit }
+        faster = sprintf("%.2f", b / s); slower = sprintf("%.2f", s / b)
+        if (faster == "1.00" || slower == "1.00") print "as fast as " name
+        else if (b > s) print faster " x faster than " name
+        else print slower " x slower than " name }'
+}
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
 have_gdal=false
 command -v gdal_translate > /dev/null && have_gdal=true
 threads=$(nproc)
-machine="$(nproc --all) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+machine="$cores cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 square=$(grid "square-$size" "$size" "$size")
@@ -169,8 +190,8 @@ out=$work/out.asc
 
 table=$(mktemp)
 # row_of LABEL CMD [BASE_SECONDS BASE_NAME [time]]: one table line, with the
-# time, the peak memory and, given a baseline, how many times faster than it
-# (or, with "time", how many times its time). $expect, when set, is the
+# time, the peak memory and, given a baseline, how many times faster or slower
+# than it (or, with "time", how many times its time). $expect, when set, is the
 # message CMD must fail with.
 expect=""
 floors=""
@@ -181,7 +202,7 @@ row_of() {
     if [ -n "$base" ] && [ "$how" = time ]; then
         r="$(ratio "$s" "$base") x the time of $name"
     elif [ -n "$base" ]; then
-        r="$(ratio "$base" "$s") x faster than $name"
+        r=$(speed "$s" "$base" "$name")
     fi
     if [ -n "$floors" ]; then
         read -r fp fm <<< "$floors"
@@ -212,7 +233,11 @@ use_floors() { if [ -z "$1" ]; then floors=$floors_all; else floors=$floors_one;
     echo
     echo "Machine: $machine. Threads used by gridsnip: $threads (\`nproc\`); \"1 thread\" rows run under \`taskset -c 0\`."
     echo "Median of $runs runs, page cache warm, peak resident set the largest of the runs."
-    echo "Load average before the run: $load_before."
+    if [ "$busy" = yes ]; then
+        echo "Load average before the run: $load_before (at the start $load_start, high for $cores processors: not a quiet machine)."
+    else
+        echo "Load average before the run: $load_before."
+    fi
     echo
     echo "| what | seconds | peak memory | ratio |"
     echo "|---|---|---|---|"
