@@ -9,8 +9,8 @@
 #include <string>
 
 #include <gridsnip/grid/TGridError.h>
-#include "app/TOutputFile.h"
-#include "app/TStandardStreams.h"
+#include "files/TOutputFile.h"
+#include "files/TStandardStreams.h"
 #include "files/TInputFile.h"
 #include "files/TSystemError.h"
 
@@ -28,8 +28,8 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
                 "output_file");
         }
         Crop(std::atof(argv[1]), std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]),
-             arguments >= 5 ? argv[5] : nullptr, arguments == 6 ? argv[6] : nullptr, standardInput,
-             standardOutput, options);
+             arguments >= 5 ? argv[5] : nullptr, arguments == 6 ? argv[6] : nullptr, &standardInput,
+             &standardOutput, options);
         return 0;
     } catch (const TGridError& error) {
         err << error.what() << std::endl;
@@ -44,8 +44,9 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
 }
 
 void TCropCommand::Crop(double nwX, double nwY, double seX, double seY, const char* inputName,
-                        const char* outputName, TInput& standardInput, TOutput& standardOutput,
-                        const TCropEngine::TOptions& options, bool signals) {
+                        const char* outputName, TInput* standardInput, TOutput* standardOutput,
+                        const TCropEngine::TOptions& options,
+                        const std::function<void()>* host) {
     std::unique_ptr<TInputFile> file;
     if (inputName != nullptr) {
         file = std::make_unique<TInputFile>(inputName);
@@ -56,17 +57,18 @@ void TCropCommand::Crop(double nwX, double nwY, double seX, double seY, const ch
             throw TSystemError(std::string("Unable to open file ") + inputName, EBADF);
         }
     }
-    TInput& input = file ? *file : standardInput;
+    TInput& input = file ? *file : *standardInput;
     if (outputName != nullptr) {
         TOutputFile output(outputName);
-        if (!signals) {
+        if (host != nullptr) {
             output.LeaveSignals();
+            output.BeforeReplace(*host);
         }
         output.Protect(input);
         TCropEngine::Crop(input, output, nwX, nwY, seX, seY, options);
     } else {
-        standardOutput.Protect(input);
-        TCropEngine::Crop(input, standardOutput, nwX, nwY, seX, seY, options);
+        standardOutput->Protect(input);
+        TCropEngine::Crop(input, *standardOutput, nwX, nwY, seX, seY, options);
     }
 }
 

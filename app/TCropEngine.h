@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "app/TOutput.h"
+#include "files/TOutput.h"
 #include "files/TARCGISReader.h"
 #include "files/TInput.h"
 

@@ -11,7 +11,7 @@
 #include "TCropReference.h"
 #include "TestSupport.h"
 #include "app/TCropCommand.h"
-#include "app/TOutputFile.h"
+#include "files/TOutputFile.h"
 #include "files/TARCGISReader.h"
 #include "files/TInputFile.h"
 #include "files/TReadCancelled.h"

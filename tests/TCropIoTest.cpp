@@ -16,7 +16,7 @@
 
 #include "TCropReference.h"
 #include "TestSupport.h"
-#include "app/TOutputFile.h"
+#include "files/TOutputFile.h"
 #include "files/TInputFile.h"
 
 using namespace gridsnip::detail;

@@ -13,7 +13,7 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include "app/TCropCommand.h"
-#include "app/TOutput.h"
+#include "files/TOutput.h"
 #include "files/TARCGISScanner.h"
 #include "files/TInput.h"
 #include "numbers/TNumberText.h"

@@ -10,7 +10,7 @@
 
 #include <gridsnip/grid/TGridError.h>
 #include "TestSupport.h"
-#include "app/TOutputFile.h"
+#include "files/TOutputFile.h"
 #include "files/TInputFile.h"
 #include "files/TSystemError.h"
 #include "files/TWideText.h"
