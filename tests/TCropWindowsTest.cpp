@@ -15,7 +15,6 @@
 #include "files/TSystemError.h"
 #include "files/TWideText.h"
 
-using gridsnip::TGridError;
 using gridsnip::detail::TInputFile;
 using gridsnip::detail::TOutputFile;
 using gridsnip::detail::TSystemError;
