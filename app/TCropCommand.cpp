@@ -9,9 +9,9 @@
 #include <string>
 
 #include <gridsnip/grid/TGridError.h>
+#include "files/TInputFile.h"
 #include "files/TOutputFile.h"
 #include "files/TStandardStreams.h"
-#include "files/TInputFile.h"
 #include "files/TSystemError.h"
 
 namespace gridsnip::detail {
@@ -45,8 +45,7 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
 
 void TCropCommand::Crop(double nwX, double nwY, double seX, double seY, const char* inputName,
                         const char* outputName, TInput* standardInput, TOutput* standardOutput,
-                        const TCropEngine::TOptions& options,
-                        const std::function<void()>* host) {
+                        const TCropEngine::TOptions& options, const std::function<void()>* host) {
     std::unique_ptr<TInputFile> file;
     if (inputName != nullptr) {
         file = std::make_unique<TInputFile>(inputName);

@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "app/TCropEngine.h"
-#include "files/TOutput.h"
 #include "files/TInput.h"
+#include "files/TOutput.h"
 
 namespace gridsnip::detail {
 

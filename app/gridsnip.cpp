@@ -5,9 +5,9 @@
 
 #include "app/TCommandLine.h"
 #include "app/TCropCommand.h"
+#include "files/TInputFile.h"
 #include "files/TOutputFile.h"
 #include "files/TStandardStreams.h"
-#include "files/TInputFile.h"
 
 using gridsnip::detail::TCommandLine;
 using gridsnip::detail::TCropCommand;

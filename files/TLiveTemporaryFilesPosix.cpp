@@ -1,6 +1,7 @@
 // TLiveTemporaryFiles on POSIX systems: signal handlers that remove the files, then chain on.
 #include "files/TLiveTemporaryFiles.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <sched.h>
 #include <vector>
 
 namespace gridsnip::detail::TLiveTemporaryFiles {

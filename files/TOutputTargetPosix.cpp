@@ -1,4 +1,5 @@
-// TOutputTarget on POSIX systems: opened through the kernel, links followed only where it followed them.
+// TOutputTarget on POSIX systems: opened through the kernel, links followed only where it followed
+// them.
 #include "files/TOutputTarget.h"
 
 #include <fcntl.h>

@@ -16,8 +16,8 @@
 
 #include "TCropReference.h"
 #include "TestSupport.h"
-#include "files/TOutputFile.h"
 #include "files/TInputFile.h"
+#include "files/TOutputFile.h"
 
 using namespace gridsnip::detail;
 

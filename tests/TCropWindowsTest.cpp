@@ -10,8 +10,8 @@
 
 #include <gridsnip/grid/TGridError.h>
 #include "TestSupport.h"
-#include "files/TOutputFile.h"
 #include "files/TInputFile.h"
+#include "files/TOutputFile.h"
 #include "files/TSystemError.h"
 #include "files/TWideText.h"
 

@@ -140,7 +140,7 @@ void RunWatched(std::atomic<bool>& cancel, Work work) {
         std::condition_variable changed;
         bool done = false;
         bool asked = false, answered = false;  // the check before the output replaces its target
-        bool committed = false;  // the check passed: no interrupt from here on
+        bool committed = false;                // the check passed: no interrupt from here on
         const std::function<void()> beforeReplace = [&] {
             std::unique_lock<std::mutex> held(lock);
             asked = true;
