@@ -27,4 +27,14 @@ int Enter(const TName* name);
 // its name runs, so that the name's memory may go.
 void Leave(int entry);
 
+// Removes every listed file; async-signal-safe (it only reads the list and
+// removes files). What the platform's handlers and the exit hook run.
+void RemoveListed();
+
+// The platform's part (TLiveTemporaryFilesPosix.cpp,
+// TLiveTemporaryFilesWindows.cpp): puts the handlers and the exit hook in
+// place, as Enter says (each call; cheap once they are); removes one file.
+void InstallRemoval();
+void RemoveFile(const TName* name);
+
 }  // namespace gridsnip::detail::TLiveTemporaryFiles

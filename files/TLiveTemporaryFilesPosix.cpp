@@ -1,11 +1,9 @@
 // TLiveTemporaryFiles on POSIX systems: signal handlers that remove the files, then chain on.
 #include "files/TLiveTemporaryFiles.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -15,12 +13,6 @@ namespace gridsnip::detail::TLiveTemporaryFiles {
 
 namespace {
 
-// A fixed list, so that a handler never meets memory being moved: each entry
-// is a name or null, read and written whole.
-constexpr int kEntries = 64;
-std::atomic<const TName*> gNames[kEntries];
-// Handlers that are removing files now, on any thread.
-std::atomic<int> gRemoving{0};
 // What each signal did before this list's handler took it: the next link of
 // the chain.
 struct sigaction gPrevious[NSIG];
@@ -46,71 +38,48 @@ const std::vector<int>& StoppingSignals() {
     return signals;
 }
 
-void RemoveListed() {
-    for (std::atomic<const TName*>& entry : gNames) {
-        if (const TName* name = entry.load(); name != nullptr) {
-            unlink(name);
-        }
-    }
-}
-
 // Async-signal-safe, as all of this handler is.
 extern "C" void RemoveAndChain(int signal) {
     const int saved = errno;
-    ++gRemoving;
     RemoveListed();
-    --gRemoving;
-    // The handler that was there before takes the signal again, once this one
+    // The handler that was there before takes the signal again once this one
     // returns (the signal is held while it runs): the default action ends the
-    // process as it would have ended.
+    // process as it would have ended, a program's own handler runs next.
     sigaction(signal, &gPrevious[signal], nullptr);
     raise(signal);
     errno = saved;
 }
 
-// Puts the handler in front of whatever each stopping signal does now, unless
-// it is there already or the signal is ignored.
-void Install() {
+extern "C" void RemoveAtExit() {
+    RemoveListed();
+}
+
+}  // namespace
+
+void InstallRemoval() {
     static std::mutex installing;
     const std::lock_guard<std::mutex> guard(installing);
+    // In front of whatever each stopping signal does now, unless the handler
+    // is there already or the signal is ignored.
     for (int signal : StoppingSignals()) {
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
-            (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == RemoveAndChain)) {
+            ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == RemoveAndChain)) {
             continue;
         }
         gPrevious[signal] = current;
         struct sigaction ours {};
         ours.sa_handler = RemoveAndChain;
         sigemptyset(&ours.sa_mask);
-        ours.sa_flags = SA_RESTART;  // as the system's signal() sets it: writes go on
+        ours.sa_flags = SA_RESTART;  // as signal() sets it: reads and writes go on
         sigaction(signal, &ours, nullptr);
     }
-    static const bool hooked = std::atexit(RemoveListed) == 0;
+    static const bool hooked = std::atexit(RemoveAtExit) == 0;
     (void)hooked;
 }
 
-}  // namespace
-
-int Enter(const TName* name) {
-    Install();
-    for (int entry = 0; entry < kEntries; ++entry) {
-        const TName* empty = nullptr;
-        if (gNames[entry].compare_exchange_strong(empty, name)) {
-            return entry;
-        }
-    }
-    return -1;
-}
-
-void Leave(int entry) {
-    if (entry < 0 || entry >= kEntries) {
-        return;
-    }
-    gNames[entry].store(nullptr);
-    while (gRemoving.load() > 0) {
-        sched_yield();
-    }
+void RemoveFile(const TName* name) {
+    unlink(name);
 }
 
 }  // namespace gridsnip::detail::TLiveTemporaryFiles
