@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/TOutput.h"
+#include "files/TOutput.h"
 
 namespace gridsnip::detail {
 

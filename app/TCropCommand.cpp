@@ -11,9 +11,9 @@
 
 #include <gridsnip/grid/TGridError.h>
 #include "app/TCommandHelp.h"
-#include "app/TOutputFile.h"
-#include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
+#include "files/TOutputFile.h"
+#include "files/TStandardStreams.h"
 #include "files/TSystemError.h"
 
 namespace gridsnip::detail {
@@ -31,8 +31,8 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
             throw TGridError(TCommandHelp::Usage());
         }
         Crop(std::atof(argv[1]), std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]),
-             arguments >= 5 ? argv[5] : nullptr, arguments == 6 ? argv[6] : nullptr, standardInput,
-             standardOutput, options);
+             arguments >= 5 ? argv[5] : nullptr, arguments == 6 ? argv[6] : nullptr, &standardInput,
+             &standardOutput, options);
         return 0;
     } catch (const TGridError& error) {
         err << error.what() << std::endl;
@@ -62,8 +62,8 @@ bool TCropCommand::Informs(const char* word, TOutput& standardOutput) {
 }
 
 void TCropCommand::Crop(double nwX, double nwY, double seX, double seY, const char* inputName,
-                        const char* outputName, TInput& standardInput, TOutput& standardOutput,
-                        const TCropEngine::TOptions& options, bool signals) {
+                        const char* outputName, TInput* standardInput, TOutput* standardOutput,
+                        const TCropEngine::TOptions& options, const std::function<void()>* host) {
     std::unique_ptr<TInputFile> file;
     if (inputName != nullptr) {
         file = std::make_unique<TInputFile>(inputName);
@@ -74,17 +74,18 @@ void TCropCommand::Crop(double nwX, double nwY, double seX, double seY, const ch
             throw TSystemError(std::string("Unable to open file ") + inputName, EBADF);
         }
     }
-    TInput& input = file ? *file : standardInput;
+    TInput& input = file ? *file : *standardInput;
     if (outputName != nullptr) {
         TOutputFile output(outputName);
-        if (!signals) {
+        if (host != nullptr) {
             output.LeaveSignals();
+            output.BeforeReplace(*host);
         }
         output.Protect(input);
         TCropEngine::Crop(input, output, nwX, nwY, seX, seY, options);
     } else {
-        standardOutput.Protect(input);
-        TCropEngine::Crop(input, standardOutput, nwX, nwY, seX, seY, options);
+        standardOutput->Protect(input);
+        TCropEngine::Crop(input, *standardOutput, nwX, nwY, seX, seY, options);
     }
 }
 

@@ -1,11 +1,12 @@
 // TCropCommand: the gridsnip command, runnable on any input and output.
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include "app/TCropEngine.h"
-#include "app/TOutput.h"
 #include "files/TInput.h"
+#include "files/TOutput.h"
 
 namespace gridsnip::detail {
 
@@ -30,15 +31,21 @@ class TCropCommand {
                    const TCropEngine::TOptions& options = {});
 
     // Run's work once the coordinates are converted, without its report: the
-    // grid from the file named `inputName` (`standardInput` when null), the
-    // window to the file named `outputName` (`standardOutput` when null).
+    // grid from the file named `inputName` (`*standardInput` when null), the
+    // window to the file named `outputName` (`*standardOutput` when null);
+    // each stream may be null when its name is given.
     // Throws what Run reports (TGridError, TSystemError for a file, and
     // std::bad_alloc; TReadCancelled when the options' flag stops the read).
-    // `signals` false leaves the process's signal handlers alone, for a host
-    // that handles signals itself (TOutputFile::LeaveSignals).
+    // `host` null: the command's own handling of signals (one that ends the
+    // process removes a temporary output file first). Otherwise the process's
+    // signal handlers are left alone, for a host that handles signals itself,
+    // and `*host` runs once a named output is flushed, just before it replaces
+    // its target: it throws to keep the old file (TOutputFile::LeaveSignals,
+    // TOutputFile::BeforeReplace).
     static void Crop(double nwX, double nwY, double seX, double seY, const char* inputName,
-                     const char* outputName, TInput& standardInput, TOutput& standardOutput,
-                     const TCropEngine::TOptions& options, bool signals = true);
+                     const char* outputName, TInput* standardInput, TOutput* standardOutput,
+                     const TCropEngine::TOptions& options,
+                     const std::function<void()>* host = nullptr);
 
   private:
     // Writes the help text or the version to `standardOutput` when `word` asks

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "app/TOutput.h"
 #include "files/TARCGISReader.h"
 #include "files/TInput.h"
+#include "files/TOutput.h"
 
 namespace gridsnip::detail {
 

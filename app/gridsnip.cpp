@@ -5,15 +5,15 @@
 
 #include "app/TCommandLine.h"
 #include "app/TCropCommand.h"
-#include "app/TOutputFile.h"
-#include "app/TStandardStreams.h"
 #include "files/TInputFile.h"
+#include "files/TOutputFile.h"
+#include "files/TStandardStreams.h"
 
 using gridsnip::detail::TCommandLine;
 using gridsnip::detail::TCropCommand;
 using gridsnip::detail::TInputFile;
 using gridsnip::detail::TOutputFile;
-using gridsnip::detail::TStandardStreams;
+namespace TStandardStreams = gridsnip::detail::TStandardStreams;
 
 int main(int argc, char** argv) {
     if (!TStandardStreams::Secure()) {

@@ -6,8 +6,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 
-#include <gridsnip/grid/TGridError.h>
+#include "files/TSystemError.h"
 #include "files/TWideText.h"
 
 namespace gridsnip::detail {
@@ -46,21 +47,25 @@ TInputFile::TInputFile(const std::string& name)
     // Others may still read, write, rename or delete the file while it is
     // read, as on POSIX: CheckUnchanged finds any change. A folder does not
     // open without FILE_FLAG_BACKUP_SEMANTICS.
+    // The error is the system's, mapped to the nearest errno as on POSIX
+    // (a name that is no UTF-8, or none, names no file).
     std::wstring wide;
-    HANDLE handle = INVALID_HANDLE_VALUE;
+    int error = ENOENT;
     if (TWideText::FromUtf8(name, wide) && !wide.empty()) {
-        handle = CreateFileW(wide.c_str(), GENERIC_READ,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (handle != INVALID_HANDLE_VALUE) {
-        MbrIntFd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
-        if (MbrIntFd < 0) {
-            CloseHandle(handle);
+        const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        error = handle == INVALID_HANDLE_VALUE ? TSystemError::LastOpenError(name) : 0;
+        if (handle != INVALID_HANDLE_VALUE) {
+            MbrIntFd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+            if (MbrIntFd < 0) {
+                error = errno;
+                CloseHandle(handle);
+            }
         }
     }
     if (MbrIntFd < 0) {
-        throw TGridError("Unable to open file " + name);
+        throw TSystemError("Unable to open file " + name, error);
     }
     Describe();
 }
@@ -127,7 +132,7 @@ std::size_t TInputFile::Read(char* to, std::size_t size) {
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
         return 0;
     }
-    TInputFile::FailRead();
+    FailReadWith(TSystemError::LastError());
 }
 
 std::size_t TInputFile::ReadAt(char* to, std::size_t size, std::uint64_t offset) const {
@@ -144,7 +149,7 @@ std::size_t TInputFile::ReadAt(char* to, std::size_t size, std::uint64_t offset)
     if (GetLastError() == ERROR_HANDLE_EOF) {
         return 0;
     }
-    TInputFile::FailRead();
+    FailReadWith(TSystemError::LastError());
 }
 
 }  // namespace gridsnip::detail

@@ -21,6 +21,17 @@ class TSystemError : public TGridError {
 
     int Errno() const { return MbrIntErrno; }
 
+    // The errno nearest the calling thread's last system error: errno itself
+    // on POSIX (TSystemErrorPosix.cpp); on Windows (TSystemErrorWindows.cpp)
+    // GetLastError() mapped as the C runtime maps it (a missing file or
+    // folder ENOENT, one refused or held by another program EACCES, a full
+    // disk ENOSPC, a closed pipe EPIPE, and EIO for what has no nearer one).
+    static int LastError();
+    // LastError() after an open of the file named `name` (UTF-8) failed,
+    // except that a folder refused as a file is EISDIR on every platform
+    // (Windows calls it access denied).
+    static int LastOpenError(const std::string& name);
+
   private:
     int MbrIntErrno;
 };

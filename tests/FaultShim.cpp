@@ -6,8 +6,13 @@
 // with EIO. GRIDSNIP_SHIM_WRITE_LIMIT: write takes N bytes in all (standard
 // error aside, so that the message gets out), then fails with ENOSPC.
 // GRIDSNIP_SHIM_WRITE_LOG: the size of every write to standard output is
-// appended to this file, one line each. GRIDSNIP_SHIM_SIGNAL=S: the first write
-// to a file other than standard output and error raises signal S after it.
+// appended to this file, one line each. GRIDSNIP_SHIM_SIGNAL=S: every write to
+// a file other than standard output and error raises signal S after it; with
+// GRIDSNIP_SHIM_SIGNAL_IN=fsync or rename, S is raised instead inside the first
+// fsync of a file that is no folder, or inside the first rename, before the
+// call does its work. GRIDSNIP_SHIM_FOLDER_OPEN_ERRNO=E: opening a folder
+// (O_DIRECTORY) fails with errno E. GRIDSNIP_SHIM_FOLDER_SYNC_ERRNO=E: fsync of
+// a folder fails with errno E.
 // GRIDSNIP_SHIM_NO_THREADS=1: no thread can be started (EAGAIN).
 // GRIDSNIP_SHIM_WORKER_NEW_LIMIT=N: operator new fails for N bytes or more on
 // every thread but the main one. GRIDSNIP_SHIM_MAIN_NEW_FAIL=1: the first
@@ -18,13 +23,16 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -54,6 +62,22 @@ ssize_t Allowed(long long& used, long long limit, size_t size) {
 template <typename Function>
 Function Next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Raises GRIDSNIP_SHIM_SIGNAL once, inside the first call named by
+// GRIDSNIP_SHIM_SIGNAL_IN that is `call`.
+void SignalInside(const char* call) {
+    static std::atomic<bool> raised{false};
+    const char* in = std::getenv("GRIDSNIP_SHIM_SIGNAL_IN");
+    const long long signal = Limit("GRIDSNIP_SHIM_SIGNAL");
+    if (in != nullptr && std::strcmp(in, call) == 0 && signal > 0 && !raised.exchange(true)) {
+        raise(static_cast<int>(signal));
+    }
+}
+
+bool IsFolder(int fd) {
+    struct stat status {};
+    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -106,10 +130,61 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
     const ssize_t n = real(fd, buffer, static_cast<size_t>(allowed));
     gWritten += n > 0 && fd != 2 ? n : 0;
     static const long long signal = Limit("GRIDSNIP_SHIM_SIGNAL");
-    if (signal > 0 && fd > 2) {
+    static const bool inside = std::getenv("GRIDSNIP_SHIM_SIGNAL_IN") != nullptr;
+    if (signal > 0 && fd > 2 && !inside) {
         raise(static_cast<int>(signal));
     }
     return n;
+}
+
+extern "C" int fsync(int fd) {
+    static const auto real = Next<int (*)(int)>("fsync");
+    if (!IsFolder(fd)) {
+        SignalInside("fsync");
+    } else if (const long long error = Limit("GRIDSNIP_SHIM_FOLDER_SYNC_ERRNO"); error > 0) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    static const auto real = Next<int (*)(const char*, const char*)>("rename");
+    SignalInside("rename");
+    return real(from, to);
+}
+
+namespace {
+
+int OpenWith(int (*real)(const char*, int, ...), const char* path, int flags, va_list rest) {
+    // The mode is there only when a file may be made.
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
+    const long long error = Limit("GRIDSNIP_SHIM_FOLDER_OPEN_ERRNO");
+    if (error > 0 && (flags & O_DIRECTORY) != 0) {
+        errno = static_cast<int>(error);
+        return -1;
+    }
+    return real(path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = Next<int (*)(const char*, int, ...)>("open");
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenWith(real, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    static const auto real = Next<int (*)(const char*, int, ...)>("open64");
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = OpenWith(real, path, flags, rest);
+    va_end(rest);
+    return fd;
 }
 
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,

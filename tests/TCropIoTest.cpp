@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,8 +16,8 @@
 
 #include "TCropReference.h"
 #include "TestSupport.h"
-#include "app/TOutputFile.h"
 #include "files/TInputFile.h"
+#include "files/TOutputFile.h"
 
 using namespace gridsnip::detail;
 
@@ -253,6 +254,57 @@ TEST(TCropIo, StoppedRunsRemoveTheirTemporaryFile) {
         RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, out}), "", ignoring);
     EXPECT_EQ(finished.MbrStatus, 0);
     EXPECT_EQ(ReadFile(out), Window());
+}
+
+// Guards the end of a replacement: a signal inside the temporary file's flush
+// or inside the rename still removes the temporary file and ends the run by
+// that signal. (Raised before the rename does its work, the old file stays.)
+TEST(TCropIo, SignalsAtTheEndRemoveTheTemporaryFile) {
+    TempDir dir;
+    const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
+    WriteFile(in, Grid());
+    for (const char* call : {"fsync", "rename"}) {
+        SCOPED_TRACE(call);
+        WriteFile(out, "precious\n");
+        ProcessOptions options = Shimmed(std::string("GRIDSNIP_SHIM_SIGNAL_IN=") + call);
+        options.MbrVecEnvironment.push_back("GRIDSNIP_SHIM_SIGNAL=" + std::to_string(SIGINT));
+        const ProcessResult stopped =
+            RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, out}), "", options);
+        EXPECT_EQ(stopped.MbrStatus, 128 + SIGINT);
+        EXPECT_EQ(ReadFile(out), "precious\n");
+        EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
+    }
+}
+
+// Guards the durability of a replaced file: after the rename its folder is
+// flushed, so that a run that said success does not come back as the old file
+// after a crash. A folder that cannot be opened for it, or that refuses the
+// flush as unsupported, is passed over; any other failure is a failed write,
+// with the new file already in place.
+TEST(TCropIo, TheFolderIsFlushedAfterTheRename) {
+    TempDir dir;
+    const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
+    WriteFile(in, Grid());
+    struct Case {
+        std::string fault;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"GRIDSNIP_SHIM_FOLDER_SYNC_ERRNO=" + std::to_string(EIO), 1,
+         "Unable to write file " + out + "\n"},
+        {"GRIDSNIP_SHIM_FOLDER_SYNC_ERRNO=" + std::to_string(EINVAL), 0, ""},
+        {"GRIDSNIP_SHIM_FOLDER_OPEN_ERRNO=" + std::to_string(EACCES), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        WriteFile(out, "precious\n");
+        const ProcessResult result =
+            RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, out}), "", Shimmed(c.fault));
+        EXPECT_EQ(result.MbrErr, c.err);
+        EXPECT_EQ(result.MbrStatus, c.status);
+        EXPECT_EQ(ReadFile(out), Window());
+        EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
+    }
 }
 
 TEST(TCropIo, LinksFifosAndStandardOutputAsOutputFile) {

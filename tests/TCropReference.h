@@ -13,9 +13,9 @@
 #include <gridsnip/grid/TGridError.h>
 #include <gridsnip/tools/TMapTools.h>
 #include "app/TCropCommand.h"
-#include "app/TOutput.h"
 #include "files/TARCGISScanner.h"
 #include "files/TInput.h"
+#include "files/TOutput.h"
 #include "numbers/TNumberText.h"
 
 // A grid's text in memory, handed over in pieces of `piece` bytes, as a

@@ -3,13 +3,21 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <gridsnip/grid/TGridError.h>
 #include "TestSupport.h"
+#include "files/TInputFile.h"
+#include "files/TOutputFile.h"
+#include "files/TSystemError.h"
 #include "files/TWideText.h"
 
+using gridsnip::detail::TInputFile;
+using gridsnip::detail::TOutputFile;
+using gridsnip::detail::TSystemError;
 using gridsnip::detail::TWideText;
 
 namespace {
@@ -167,4 +175,53 @@ TEST(TCropWindows, ReadOnlyTargetKeepsTheOldFile) {
     EXPECT_EQ(result.MbrStatus, 1);
     EXPECT_EQ(ReadFile(out), "precious\n");
     EXPECT_EQ(Names(dir.Path("")), (std::vector<std::string>{"in.asc", "out.asc"}));
+}
+
+TEST(TCropWindows, RefusedFilesCarryTheNearestErrorNumber) {
+    // Guards one error contract on every platform: a file the system refuses
+    // is a TSystemError with the errno nearest the system's error, as on
+    // POSIX, so that a host (the Python package) can tell a missing file from
+    // a folder or a file another program holds.
+    TempDir dir;
+    const std::string missing = dir.Path("missing.asc"), folder = dir.Path("folder");
+    const std::string held = dir.Path("held.asc");
+    std::filesystem::create_directory(PathOf(folder));
+    WriteFile(held, kSmallGrid);
+    const HANDLE holder = CreateFileW(Wide(held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* what;
+        std::string name;
+        bool output;
+        int error;
+    } cases[] = {
+        {"a missing input", missing, false, ENOENT},
+        {"a folder as the input", folder, false, EISDIR},
+        {"an input held open without sharing", held, false, EACCES},
+        {"an output in a missing folder", dir.Path("none/out.asc"), true, ENOENT},
+        {"a folder as the output", folder, true, EISDIR},
+        {"an output held open without sharing", held, true, EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message;
+        int error = -1;
+        try {
+            if (c.output) {
+                TOutputFile output(c.name);
+                output.Open();
+            } else {
+                TInputFile input(c.name);
+            }
+        } catch (const TSystemError& e) {
+            message = e.what();
+            error = e.Errno();
+        } catch (const TGridError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "Unable to open file " + c.name);
+        EXPECT_EQ(error, c.error);
+    }
+    CloseHandle(holder);
 }

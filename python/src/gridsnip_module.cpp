@@ -7,27 +7,23 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <locale>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include <gridsnip/grid/TGridError.h>
 #include "app/TCropCommand.h"
-#include "app/TOutputFile.h"
-#include "app/TOutputStreamBuf.h"
-#include "files/TARCGISHeaderWriter.h"
 #include "files/TARCGISReader.h"
+#include "files/TGridFileWriter.h"
 #include "files/TInputFile.h"
 #include "files/TReadCancelled.h"
 #include "files/TSystemError.h"
 #include "grid/TEdgeRule.h"
-#include "numbers/TNumberWriter.h"
 
 namespace py = pybind11;
 using namespace gridsnip::detail;
@@ -126,6 +122,14 @@ class TPythonStream : public TInput {
 // handlers: Ctrl-C raises KeyboardInterrupt there). A handler that raises sets
 // `cancel`, which stops the reader at its next read; the worker is joined
 // either way, and the handler's exception is what the caller gets.
+//
+// `work` is given the check a crop's output makes once it is flushed, just
+// before it replaces its target (TOutputFile::BeforeReplace): it has the
+// calling thread look for signals at once and waits for the answer, so a
+// signal that came before is seen there; one whose handler raised stops the
+// crop (TReadCancelled), and the old file stays. Once the check has passed,
+// signals are no longer looked at: the output is final, the call returns
+// normally, and the handlers run after it, as after a write.
 template <typename Work>
 void RunWatched(std::atomic<bool>& cancel, Work work) {
     std::exception_ptr error;
@@ -133,33 +137,58 @@ void RunWatched(std::atomic<bool>& cancel, Work work) {
     {
         py::gil_scoped_release release;
         std::mutex lock;
-        std::condition_variable doneSignal;
+        std::condition_variable changed;
         bool done = false;
+        bool asked = false, answered = false;  // the check before the output replaces its target
+        bool committed = false;                // the check passed: no interrupt from here on
+        const std::function<void()> beforeReplace = [&] {
+            std::unique_lock<std::mutex> held(lock);
+            asked = true;
+            changed.notify_all();
+            changed.wait(held, [&] { return answered; });
+            if (interrupted) {
+                throw TReadCancelled();
+            }
+        };
         std::thread worker([&] {
             try {
-                work();
+                work(beforeReplace);
             } catch (...) {
                 error = std::current_exception();
             }
             const std::lock_guard<std::mutex> guard(lock);
             done = true;
-            doneSignal.notify_all();
+            changed.notify_all();
         });
         std::unique_lock<std::mutex> held(lock);
-        while (!doneSignal.wait_for(held, std::chrono::milliseconds(50), [&] { return done; })) {
-            if (interrupted) {
-                continue;
+        for (;;) {
+            changed.wait_for(held, std::chrono::milliseconds(50),
+                             [&] { return done || (asked && !answered); });
+            if (done) {
+                break;
             }
-            held.unlock();
-            {
-                py::gil_scoped_acquire gil;
-                // The exception a handler raises stays set for the caller.
-                if (PyErr_CheckSignals() != 0) {
+            // Asked before the signals are looked at: what came before the
+            // check is seen now.
+            const bool checking = asked && !answered;
+            if (!interrupted && !committed) {
+                held.unlock();
+                bool raised = false;
+                {
+                    py::gil_scoped_acquire gil;
+                    // The exception a handler raises stays set for the caller.
+                    raised = PyErr_CheckSignals() != 0;
+                }
+                held.lock();
+                if (raised) {
                     interrupted = true;
                     cancel.store(true);
                 }
             }
-            held.lock();
+            if (checking) {
+                answered = true;
+                committed = !interrupted;
+                changed.notify_all();
+            }
         }
         held.unlock();
         worker.join();
@@ -219,7 +248,7 @@ py::tuple ReadFrom(py::object source, int threads, Read read) {
         stream.emplace(source);
     }
     TARCGISReader::TCells cells;
-    RunWatched(cancel, [&] {
+    RunWatched(cancel, [&](const std::function<void()>&) {
         // Opened here, without the GIL: opening a FIFO waits for its writer.
         if (stream) {
             cells = read(*stream, options);
@@ -278,18 +307,9 @@ PYBIND11_MODULE(_gridsnip, m) {
             const auto rows = static_cast<std::size_t>(values.shape(0));
             const auto columns = static_cast<std::size_t>(values.shape(1));
             const double* data = values.data();
+            // Not stopped midway: a signal's handler runs once the file is in place.
             py::gil_scoped_release release;
-            TOutputFile output(name);
-            output.LeaveSignals();
-            TOutputStreamBuf buffer(output);
-            std::ostream out(&buffer);
-            out.imbue(std::locale::classic());
-            out.exceptions(std::ios_base::badbit);
-            TARCGISHeaderWriter::Write(out, static_cast<std::int32_t>(columns),
-                                       static_cast<std::int32_t>(rows), west, south, cellSize,
-                                       noData, TNumberWriter::TRule::Exact);
-            TNumberWriter::WriteRows(out, data, rows, columns, ' ', TNumberWriter::TRule::Exact);
-            buffer.Close();
+            TGridFileWriter::Write(name, data, rows, columns, west, south, cellSize, noData, false);
         },
         py::arg("path"), py::arg("values"), py::arg("xllcorner"), py::arg("yllcorner"),
         py::arg("cellsize"), py::arg("nodata"),
@@ -302,11 +322,9 @@ PYBIND11_MODULE(_gridsnip, m) {
             std::atomic<bool> cancel{false};
             TARCGISReader::TOptions options;
             options.MbrPtrCancel = &cancel;
-            RunWatched(cancel, [&] {
-                TInputFile standardInput;
-                TOutputFile standardOutput;
-                TCropCommand::Crop(x1, y1, x2, y2, inputName.c_str(), outputName.c_str(),
-                                   standardInput, standardOutput, options, false);
+            RunWatched(cancel, [&](const std::function<void()>& beforeReplace) {
+                TCropCommand::Crop(x1, y1, x2, y2, inputName.c_str(), outputName.c_str(), nullptr,
+                                   nullptr, options, &beforeReplace);
             });
         },
         py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("input"),

@@ -1,14 +1,18 @@
 """The GIL released while reading, threads reading at once, and Ctrl-C during a long read."""
 
 import io
+import json
 import os
 import signal
+import subprocess
+import sys
 import threading
 
+import numpy as np
 import pytest
 
 import gridsnip
-from conftest import inner_corners, parse_grid, random_grid_text, same_bits
+from conftest import inner_corners, parse_grid, random_grid_text, run_command, same_bits
 
 
 def os_threads():
@@ -165,3 +169,52 @@ def test_writing_leaves_pythons_signal_handlers_alone(tmp_path):
         os.kill(os.getpid(), signal.SIGINT)
         for _ in range(1000):  # the handler runs between two statements
             pass
+
+
+# Run in a child with the fault shim preloaded: crops `in` to `out` with a SIGINT
+# handler that notes what `out` held when it ran, and prints that and whether
+# the crop was interrupted.
+_CROP_UNDER_SIGINT = """
+import json, signal, sys
+import gridsnip
+source, target = sys.argv[1], sys.argv[2]
+seen = []
+def note(number, frame):
+    with open(target, "rb") as held:
+        seen.append(held.read().decode())
+    raise KeyboardInterrupt
+signal.signal(signal.SIGINT, note)
+try:
+    gridsnip.crop(0.5, 2.5, 2.5, 0.5, source, target)
+    interrupted = False
+except KeyboardInterrupt:
+    interrupted = True
+print(json.dumps({"interrupted": interrupted, "seen": seen}))
+"""
+
+
+@pytest.mark.parametrize("call, replaced", [("fsync", False), ("rename", True)])
+def test_ctrl_c_at_the_end_of_a_crop_never_follows_a_replaced_output(tmp_path, call, replaced):
+    """Guards the end of a crop: a SIGINT inside the temporary file's flush (before
+    the rename) keeps the old output and removes the temporary file; one inside the
+    rename comes once the crop is over, with the new file in place. Either way the
+    interrupt is seen with the output as it stays. The shim raises the signal, so
+    no timing decides."""
+    shim = os.environ.get("GRIDSNIP_FAULT_SHIM", "")
+    if not shim:
+        pytest.fail("GRIDSNIP_FAULT_SHIM is not set: run these tests through ctest")
+    source, target = tmp_path / "in.asc", tmp_path / "out.asc"
+    gridsnip.write(source, gridsnip.Grid(np.arange(9.0).reshape(3, 3), 0, 0, 1))
+    target.write_text("precious\n")
+    expected = run_command(0.5, 2.5, 2.5, 0.5, source)[1].decode()
+    environment = dict(os.environ, LD_PRELOAD=shim, GRIDSNIP_SHIM_SIGNAL_IN=call,
+                       GRIDSNIP_SHIM_SIGNAL=str(int(signal.SIGINT)))
+    done = subprocess.run([sys.executable, "-c", _CROP_UNDER_SIGINT, str(source), str(target)],
+                          capture_output=True, env=environment, check=False)
+    assert done.returncode == 0, done.stderr.decode()
+    result = json.loads(done.stdout)
+    final = target.read_text()
+    assert result["interrupted"]
+    assert final == (expected if replaced else "precious\n")
+    assert result["seen"] == [final]  # never interrupted before the output it leaves
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["in.asc", "out.asc"]

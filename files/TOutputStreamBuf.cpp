@@ -1,5 +1,5 @@
 // TOutputStreamBuf: a write-only stream buffer over a TOutput, in large blocks.
-#include "app/TOutputStreamBuf.h"
+#include "files/TOutputStreamBuf.h"
 
 #include <cstddef>
 

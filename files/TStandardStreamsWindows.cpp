@@ -1,12 +1,12 @@
 // TStandardStreams on Windows: the standard streams in binary mode.
-#include "app/TStandardStreams.h"
+#include "files/TStandardStreams.h"
 
 #include <fcntl.h>
 #include <io.h>
 
-namespace gridsnip::detail {
+namespace gridsnip::detail::TStandardStreams {
 
-bool TStandardStreams::Secure() {
+bool Secure() {
     // Bytes pass as they are: LF is not made CRLF on the way out, and 0x1A
     // does not end the input. The C runtime keeps descriptors 0, 1 and 2 for
     // the standard streams even when one has no handle, so no file opened
@@ -17,12 +17,12 @@ bool TStandardStreams::Secure() {
     return true;
 }
 
-bool TStandardStreams::IsStandIn(int) {
+bool IsStandIn(int) {
     return false;
 }
 
-bool TStandardStreams::HoldsStandIn(const TInput::TFileId&) {
+bool HoldsStandIn(const TInput::TFileId&) {
     return false;
 }
 
-}  // namespace gridsnip::detail
+}  // namespace gridsnip::detail::TStandardStreams

@@ -4,12 +4,12 @@
 #include <memory>
 #include <streambuf>
 
-#include "app/TOutput.h"
+#include "files/TOutput.h"
 
 namespace gridsnip::detail {
 
 // Lets the library's text writers (TARCGISHeaderWriter, TNumberWriter) write
-// to an output of the command's (TOutputFile, replaced whole). Text gathers in
+// to a TOutput (TOutputFile: a file replaced whole). Text gathers in
 // a block of 1 MiB that goes out when full; a flush does not write (the
 // writers flush every line), so a grid takes one write per MiB. Close writes
 // the rest and finishes the output. The output's write message passes through

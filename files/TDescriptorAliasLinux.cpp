@@ -1,5 +1,5 @@
 // TDescriptorAlias: whether a name reaches its file through a descriptor of a process.
-#include "app/TDescriptorAlias.h"
+#include "files/TDescriptorAlias.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace gridsnip::detail {
+namespace gridsnip::detail::TDescriptorAlias {
 
 namespace {
 
@@ -57,7 +57,7 @@ bool ThroughByHand(std::string path) {
 
 }  // namespace
 
-bool TDescriptorAlias::Through(const std::string& name) {
+bool Through(const std::string& name) {
     // The kernel refuses to pass a descriptor's link (a "magic link" under
     // /proc) when asked to: the name opens without that, or it is an alias.
     open_how how{};
@@ -74,4 +74,4 @@ bool TDescriptorAlias::Through(const std::string& name) {
     return errno == ELOOP;
 }
 
-}  // namespace gridsnip::detail
+}  // namespace gridsnip::detail::TDescriptorAlias

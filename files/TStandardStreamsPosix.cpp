@@ -1,5 +1,5 @@
 // TStandardStreams on POSIX systems: stand-ins for closed descriptors, SIGXFSZ ignored.
-#include "app/TStandardStreams.h"
+#include "files/TStandardStreams.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 
 #include "files/TInputFile.h"
 
-namespace gridsnip::detail {
+namespace gridsnip::detail::TStandardStreams {
 
 namespace {
 
@@ -17,7 +17,7 @@ bool gStandIn[3] = {false, false, false};
 
 }  // namespace
 
-bool TStandardStreams::Secure() {
+bool Secure() {
     bool secured = true;
     for (int fd = 0; fd < 3; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
@@ -36,11 +36,11 @@ bool TStandardStreams::Secure() {
     return secured;
 }
 
-bool TStandardStreams::IsStandIn(int fd) {
+bool IsStandIn(int fd) {
     return fd >= 0 && fd < 3 && gStandIn[fd];
 }
 
-bool TStandardStreams::HoldsStandIn(const TInput::TFileId& id) {
+bool HoldsStandIn(const TInput::TFileId& id) {
     for (int fd = 0; fd < 3; ++fd) {
         TInput::TFileId standIn;
         if (gStandIn[fd] && TInputFile::IdentityOf(fd, standIn) && standIn == id) {
@@ -50,4 +50,4 @@ bool TStandardStreams::HoldsStandIn(const TInput::TFileId& id) {
     return false;
 }
 
-}  // namespace gridsnip::detail
+}  // namespace gridsnip::detail::TStandardStreams

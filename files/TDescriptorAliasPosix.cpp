@@ -1,12 +1,12 @@
 // TDescriptorAlias: whether a name reaches its file through a descriptor of a process.
-#include "app/TDescriptorAlias.h"
+#include "files/TDescriptorAlias.h"
 
-namespace gridsnip::detail {
+namespace gridsnip::detail::TDescriptorAlias {
 
 // Where the kernel offers no way to ask, no name counts as an alias; the
 // output's other checks (by identity) still apply.
-bool TDescriptorAlias::Through(const std::string&) {
+bool Through(const std::string&) {
     return false;
 }
 
-}  // namespace gridsnip::detail
+}  // namespace gridsnip::detail::TDescriptorAlias

@@ -1,4 +1,4 @@
-// TOutput: where the crop engine's window goes, in large blocks.
+// TOutput: where a grid's text goes, in large blocks (a file, standard output).
 #pragma once
 
 #include <cstddef>
