@@ -2,7 +2,8 @@
 #include "app/TCropCommand.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -15,8 +16,31 @@
 #include "files/TOutputFile.h"
 #include "files/TStandardStreams.h"
 #include "files/TSystemError.h"
+#include "numbers/TNumberText.h"
+#include "numbers/TTextKernels.h"
 
 namespace gridsnip::detail {
+
+namespace {
+
+// A corner argument: wholly a decimal number by the grid values' own rule,
+// white space either side allowed, and finite. A typo ("-120,496", "abc")
+// must not pass for a corner and cut a wrong window.
+double Coordinate(const char* argument) {
+    const char* first = argument;
+    const char* last = argument + std::strlen(argument);
+    first = TTextKernels::SkipSpaceScalar(first, last);
+    while (last != first && TTextKernels::IsSpace(last[-1])) {
+        --last;
+    }
+    double value = 0;
+    if (!TNumberText::ParseDouble(first, last, value) || !std::isfinite(value)) {
+        throw TGridError(std::string("Coordinate '") + argument + "' is not a number");
+    }
+    return value;
+}
+
+}  // namespace
 
 int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
                       TOutput& standardOutput, std::ostream& err,
@@ -30,9 +54,13 @@ int TCropCommand::Run(int argc, const char* const* argv, TInput& standardInput,
         if (arguments < 4) {
             throw TGridError(TCommandHelp::Usage());
         }
-        Crop(std::atof(argv[1]), std::atof(argv[2]), std::atof(argv[3]), std::atof(argv[4]),
-             arguments >= 5 ? argv[5] : nullptr, arguments == 6 ? argv[6] : nullptr, &standardInput,
-             &standardOutput, options);
+        // In argument order, before the input is opened.
+        const double nwX = Coordinate(argv[1]);
+        const double nwY = Coordinate(argv[2]);
+        const double seX = Coordinate(argv[3]);
+        const double seY = Coordinate(argv[4]);
+        Crop(nwX, nwY, seX, seY, arguments >= 5 ? argv[5] : nullptr,
+             arguments == 6 ? argv[6] : nullptr, &standardInput, &standardOutput, options);
         return 0;
     } catch (const TGridError& error) {
         err << error.what() << std::endl;

@@ -20,7 +20,9 @@ namespace gridsnip::detail {
 // Four arguments: grid from `standardInput`, window to `standardOutput`. Five,
 // or seven and more: grid from the named file, window to `standardOutput`.
 // Six: window to the file named last, which is replaced only once the window
-// is whole (TOutputFile). The coordinates are converted with atof. The crop is
+// is whole (TOutputFile). Each coordinate must be wholly a finite decimal
+// number (white space around it allowed), checked in order before the input is
+// opened: else "Coordinate 'ARG' is not a number". The crop is
 // TCropEngine's. Every error is written to `err` as one line and gives exit
 // status 1; nothing reaches the output before the input has been checked.
 class TCropCommand {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iomanip>
 #include <limits>
+#include <locale>
 #include <memory>
 #include <streambuf>
 #include <vector>
@@ -100,7 +101,9 @@ void TARCGISFileTools::WriteARCGISFile(const TMap* map, std::string fileName) {
         throw TGridError("Unable to open file " + fileName);
     }
     // A fresh file stream would write six significant digits, and the caller
-    // has no stream to set: write every number so that it reads back the same.
+    // has no stream to set: write every number so that it reads back the same,
+    // with a point and no digit grouping whatever the global locale.
+    file.imbue(std::locale::classic());
     WriteGrid(map, file, TNumberWriter::TRule::Exact);
     file.close();
     if (!file) {

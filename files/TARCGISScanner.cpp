@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iomanip>
 #include <limits>
+#include <locale>
 #include <string>
 
 #include <gridsnip/grid/TGridError.h>
@@ -36,6 +37,35 @@ void ReadItem(std::istream& in, const char* tag, const char* message, Number& va
     }
 }
 
+// The header's numbers and words are read by the classic locale's rules (a
+// point, no digit grouping, the classic white space) whatever locale the
+// caller's stream has, or the host made global; the stream's own locale, and
+// its buffer's, come back afterwards, also when the header is refused.
+class TClassicLocale {
+  public:
+    explicit TClassicLocale(std::istream& in)
+        : MbrIn(in), MbrPtrBuffer(in.rdbuf()), MbrStreamLocale(in.getloc()) {
+        if (MbrPtrBuffer != nullptr) {
+            MbrBufferLocale = MbrPtrBuffer->getloc();
+        }
+        MbrIn.imbue(std::locale::classic());
+    }
+    ~TClassicLocale() {
+        MbrIn.imbue(MbrStreamLocale);
+        if (MbrPtrBuffer != nullptr) {
+            MbrPtrBuffer->pubimbue(MbrBufferLocale);
+        }
+    }
+    TClassicLocale(const TClassicLocale&) = delete;
+    TClassicLocale& operator=(const TClassicLocale&) = delete;
+
+  private:
+    std::istream& MbrIn;
+    std::streambuf* MbrPtrBuffer;
+    std::locale MbrStreamLocale;
+    std::locale MbrBufferLocale;
+};
+
 }  // namespace
 
 TARCGISScanner::TARCGISScanner(std::istream& in)
@@ -50,6 +80,7 @@ TARCGISScanner::~TARCGISScanner() {
 
 TARCGISScanner::THeader TARCGISScanner::ReadHeader() {
     THeader header;
+    const TClassicLocale classic(MbrIn);
     ReadItem(MbrIn, "ncols", "File format error: expected to find ncols tag", header.MbrLngColumns);
     // "expectd" is the format's established message, kept on purpose: scripts
     // that match it keep working.

@@ -13,6 +13,53 @@
 
 namespace gridsnip::detail {
 
+namespace {
+
+// Whether a decimal that from_chars read whole but found out of range lies
+// below 1 in magnitude: its first nonzero digit's power of ten, plus its
+// exponent, is negative. Out of range means below about 2.5e-324 or above
+// about 1.8e308, so the sign of that sum alone tells underflow from
+// overflow. The token's grammar is from_chars's; this only measures it.
+bool BelowOne(const char* first, const char* last) {
+    const char* p = first;
+    if (p != last && *p == '-') {
+        ++p;
+    }
+    std::int64_t power = 0;  // the first nonzero digit's power of ten
+    bool found = false;
+    bool point = false;
+    for (; p != last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            point = true;
+        } else if (!found && *p != '0') {
+            found = true;
+            power = point ? power - 1 : 0;
+        } else if (found && !point) {
+            ++power;
+        } else if (!found && point) {
+            --power;
+        }
+    }
+    // The exponent, held far beyond any token's length so that it cannot
+    // overflow however many digits it has.
+    std::int64_t exponent = 0;
+    if (p != last) {
+        ++p;
+        const bool negative = p != last && *p == '-';
+        if (p != last && (*p == '-' || *p == '+')) {
+            ++p;
+        }
+        constexpr std::int64_t kFar = 1000000000000000;
+        for (; p != last; ++p) {
+            exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), kFar);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    return power + exponent < 0;
+}
+
+}  // namespace
+
 bool TNumberText::ParseDouble(const char* first, const char* last, double& value) {
     // from_chars takes no '+', while stream extraction does: accept one, but not
     // a second sign after it.
@@ -23,7 +70,22 @@ bool TNumberText::ParseDouble(const char* first, const char* last, double& value
         }
     }
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
-    return error == std::errc() && end == last && first != last;
+    if (end != last || first == last) {
+        return false;
+    }
+    if (error == std::errc()) {
+        return true;
+    }
+    // Stream extraction reads with strtod, which gives a decimal too small for
+    // any double the nearest one, zero with the decimal's sign; from_chars
+    // refuses it instead. It reads subnormal results itself, so what it
+    // refuses below 1 rounds to zero. Overflow stays refused, as the stream
+    // refuses it.
+    if (error == std::errc::result_out_of_range && BelowOne(first, last)) {
+        value = *first == '-' ? -0.0 : 0.0;
+        return true;
+    }
+    return false;
 }
 
 bool TNumberText::IsPlainFormat(const std::ios_base& stream) {

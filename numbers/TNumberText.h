@@ -9,9 +9,11 @@ class TNumberText {
   public:
     // True when [first, last) is a number as a whole, and then sets `value`: an
     // optional '+' not followed by another sign, then std::from_chars in general
-    // format consuming every byte without error. So "nan", "inf" and "+5" are
-    // numbers; "1e999" (out of range), "0x10", "1,5", "--3" and "+-1" are not.
-    // Never throws, never allocates.
+    // format consuming every byte, with the value strtod gives in the C locale
+    // (the stream's rule): a decimal too small for any double, which from_chars
+    // refuses as out of range, is zero with its sign ("2e-324", "-1e-400"). So
+    // "nan", "inf" and "+5" are numbers; "1e999" (overflow), "0x10", "1,5",
+    // "--3" and "+-1" are not. Never throws, never allocates.
     static bool ParseDouble(const char* first, const char* last, double& value);
 
     // Fast path for the plain numbers (TTextKernels::IsPlainNumber) that need

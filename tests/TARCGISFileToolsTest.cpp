@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iomanip>
+#include <locale>
+#include <random>
 #include <sstream>
 #include <thread>
 
 #include <gridsnip/tools/TMapTools.h>
+#include "TCropReference.h"
 #include "TestSupport.h"
 #include "files/TARCGISReader.h"
 #include "files/TInputFile.h"
@@ -467,4 +471,171 @@ TEST(TARCGISFileTools, StreamFormsStopAtTheBadValue) {
     TPoint outside(-1, -1);
     EXPECT_EQ(MessageOf([&] { TARCGISFileTools::LoadARCGISWindow(claim, &outside, &outside); }),
               "Unexpected end of file found in TARCGISFileTools::LoadARCGISFile");
+}
+
+namespace {
+
+// A host's locale of the kind that broke the header: ',' as the decimal
+// point, '.' grouping thousands (as de_DE), made here so that no installed
+// locale is needed.
+class TCommaPoint : public std::numpunct<char> {
+  protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+// Makes `locale` the global locale for its lifetime.
+class TGlobalLocale {
+  public:
+    explicit TGlobalLocale(const std::locale& locale) : MbrOld(std::locale::global(locale)) {}
+    ~TGlobalLocale() { std::locale::global(MbrOld); }
+
+  private:
+    std::locale MbrOld;
+};
+
+}  // namespace
+
+// Regression: the header was read in the host's global locale (or the
+// stream's own), so under a locale with a decimal comma "xllcorner 1.5" gave
+// "expected to find yllcorner tag"; and the writer by name wrote "ncols 1.200"
+// under a locale that groups thousands. Every load reads by the classic rules
+// and leaves the caller's stream's locale alone; the writer by name writes a
+// point and no grouping; the stream writer keeps the stream's own settings.
+TEST(TARCGISFileTools, TheClassicLocaleWhateverTheHostSets) {
+    const std::locale comma(std::locale::classic(), new TCommaPoint);
+    std::ostringstream text;
+    text << "ncols 1200\nnrows 2\nxllcorner 1.5\nyllcorner 2.25\ncellsize 0.5\n"
+            "NODATA_value -9999.5\n";
+    for (int i = 0; i < 2400; ++i) {
+        text << i * 0.25 << (i % 1200 == 1199 ? "\n" : " ");
+    }
+    const auto expected = LoadText(text.str());
+    ASSERT_EQ(expected->MbrDblResolution, 0.5);
+    TempDir dir;
+    const std::string path = dir.Path("grid.asc");
+    WriteFile(path, text.str());
+    TPoint nw(1.6, 3.2), se(600, 2.3);
+    const std::unique_ptr<TMap> window(TMapTools::Extract(expected.get(), &nw, &se));
+
+    std::string written;
+    {
+        const TGlobalLocale host(comma);
+        // Loads: by name, from a stream that took the global locale, and from
+        // a stream imbued with it, which keeps it.
+        ExpectSameGrid(expected.get(), Own(TARCGISFileTools::LoadARCGISFile(path)).get());
+        std::istringstream global(text.str());
+        ExpectSameGrid(expected.get(), Own(TARCGISFileTools::LoadARCGISFile(global)).get());
+        EXPECT_TRUE(global.getloc() == std::locale());
+        ExpectSameGrid(window.get(), Own(TARCGISFileTools::LoadARCGISWindow(path, &nw, &se)).get());
+        std::istringstream windowed(text.str());
+        ExpectSameGrid(window.get(),
+                       Own(TARCGISFileTools::LoadARCGISWindow(windowed, &nw, &se)).get());
+        // The writer by name: a point, no grouping; it reads back.
+        TARCGISFileTools::WriteARCGISFile(expected.get(), dir.Path("out.asc"));
+        written = ReadFile(dir.Path("out.asc"));
+        // The stream writer writes as the caller's stream is set.
+        std::ostringstream out;
+        out.imbue(comma);
+        TARCGISFileTools::WriteARCGISFile(window.get(), out);
+        const std::string grouped = "ncols 1.198\nnrows 2\nxllcorner      1,5\n";
+        EXPECT_EQ(out.str().substr(0, grouped.size()), grouped);
+    }
+    const std::string header =
+        "ncols 1200\nnrows 2\nxllcorner      1.5\nyllcorner     2.25\ncellsize 0.5\n"
+        "NODATA_value -9999.5\n0 0.25 0.5 ";
+    EXPECT_EQ(written.substr(0, header.size()), header);
+    ExpectSameGrid(expected.get(),
+                   Own(TARCGISFileTools::LoadARCGISFile(dir.Path("out.asc"))).get());
+
+    // A caller's stream with its own locale, the global one classic: read by
+    // the classic rules, and the stream keeps its locale, also after an error.
+    for (const std::string& input : {text.str(), text.str().substr(0, 200)}) {
+        std::istringstream own(input);
+        own.imbue(comma);
+        const std::string message =
+            MessageOf([&] { ExpectSameGrid(expected.get(), LoadText(input).get()); });
+        EXPECT_EQ(MessageOf([&] {
+                      ExpectSameGrid(expected.get(),
+                                     Own(TARCGISFileTools::LoadARCGISFile(own)).get());
+                  }),
+                  message);
+        EXPECT_TRUE(own.getloc() == comma);
+        EXPECT_TRUE(own.rdbuf()->getloc() == comma);
+    }
+}
+
+// Regression: values too small for any double ("2e-324", "1e-400", 400 zeros
+// after the point) were refused as not numbers. Every form reads them as
+// strtod does (zero with its sign, or the nearest subnormal), with every
+// kernel form, and the command writes them as the whole load + write does.
+TEST(TARCGISFileTools, UnderflowingValuesReadAsStrtodReadsThem) {
+    const std::string zeros(400, '0');
+    const std::string tiny[] = {"2e-324",
+                                "-2e-324",
+                                "1e-400",
+                                "-1e-400",
+                                "3e-324",
+                                "1e-320",
+                                "0." + zeros + "123",
+                                "-0." + zeros + "123",
+                                "2.4703282292062328e-324",
+                                "-2.4703282292062327e-324"};
+    const int columns = 37, rows = 23;
+    std::mt19937 random(5);
+    std::ostringstream text;
+    text << "ncols " << columns << "\nnrows " << rows
+         << "\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -1e-400\n";
+    std::vector<double> values;
+    for (int k = 0; k < columns * rows; ++k) {
+        // Mostly plain numbers, so that the fast kernels meet the small ones
+        // among them.
+        std::string token =
+            random() % 5 == 0 ? tiny[random() % std::size(tiny)] : RandomPlainToken(random);
+        values.push_back(std::strtod(token.c_str(), nullptr));
+        text << token << (k % columns == columns - 1 ? "\n" : " ");
+    }
+    const std::string grid = text.str();
+    TempDir dir;
+    const std::string path = dir.Path("tiny.asc");
+    WriteFile(path, grid);
+    const auto check = [&](const TMap* map, int x0, int y0) {
+        ASSERT_NE(map, nullptr);
+        EXPECT_TRUE(std::signbit(map->MbrDblNoData) && map->MbrDblNoData == 0);
+        for (int y = 0; y < map->MbrLngYDim; ++y) {
+            for (int x = 0; x < map->MbrLngXDim; ++x) {
+                const double want = values[static_cast<std::size_t>((y0 + y) * columns + x0 + x)];
+                ASSERT_TRUE(Same(map->MbrVecValues[y][x], want)) << x << "," << y;
+            }
+        }
+    };
+    TPoint nw(3.5, 20.5), se(30.5, 2.5);  // columns 3 .. 30, rows 2 .. 20
+    const double corners[4] = {3.5, 20.5, 30.5, 2.5};
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        check(Own(TARCGISFileTools::LoadARCGISFile(path)).get(), 0, 0);
+        check(LoadText(grid).get(), 0, 0);
+        check(Own(TARCGISFileTools::LoadARCGISWindow(path, &nw, &se)).get(), 3, 2);
+        std::istringstream in(grid);
+        check(Own(TARCGISFileTools::LoadARCGISWindow(in, &nw, &se)).get(), 3, 2);
+        // The command: as the whole grid loaded, cut and written, from a
+        // file on 1 to 3 threads and from a stream.
+        const TCropOutcome plain = TCropReference::Plain(grid, corners);
+        ASSERT_EQ(plain.MbrStrErr, "");
+        check(LoadText(plain.MbrStrOut).get(), 3, 2);
+        for (unsigned threads : {1u, 2u, 3u}) {
+            for (bool positional : {false, true}) {
+                TCropEngine::TOptions options;
+                options.MbrIntThreads = threads;
+                EXPECT_EQ(TCropReference::Engine(grid, corners, 4096, positional, options), plain);
+            }
+        }
+    });
+    // -1e-400 is written as the double it reads as, -0.
+    EXPECT_NE(TCropReference::Plain(grid, corners).MbrStrOut.find("NODATA_value -0\n"),
+              std::string::npos);
+    // Overflow is still refused.
+    EXPECT_EQ(MessageOf([&] { LoadText(std::string(kHeader) + "1 2 3 4 5 -1e999"); }),
+              "File format error: value '-1e999' at column 2, row 1 is not a number in "
+              "TARCGISFileTools::LoadARCGISFile");
 }

@@ -46,15 +46,14 @@ TEST(TCropCommand, ArgumentCountsChooseInputAndOutput) {
         {{"2.6", "4.9", "3.2", "4.1", in, extra, "x"}, "", kWindow, "", 0},
         // South-east corner first: the same window.
         {{"3.2", "4.1", "2.6", "4.9"}, kSmallGrid, kWindow, "", 0},
-        // atof: a word is 0 and a number's tail is ignored.
-        {{"2.6xyz", "4.9", "3.2", "4.1abc"}, kSmallGrid, kWindow, "", 0},
-        {{"abc", "4.9", "3.2", "4.1"},
+        // A corner that is not wholly a number (CornersMustBeWhollyNumbers).
+        {{"2.6xyz", "4.9", "3.2", "4.1abc"},
          kSmallGrid,
          "",
-         "Ordinate is out of range in TAxis::GetIndex\n",
+         "Coordinate '2.6xyz' is not a number\n",
          1},
-        {{"nan", "4.9", "3.2", "4.1", in},
-         "",
+        {{"9", "4.9", "3.2", "4.1"},
+         kSmallGrid,
          "",
          "Ordinate is out of range in TAxis::GetIndex\n",
          1},
@@ -199,5 +198,79 @@ TEST(TCropCommand, RunsInMemoryWithTheSameResults) {
         EXPECT_EQ(out.MbrStrText, kWindow);
         EXPECT_TRUE(out.MbrBoolFinished);
         EXPECT_EQ(err.str(), "");
+    }
+}
+
+// Regression: corners were read by atof, so a typo passed for a corner: "-120,496"
+// cut a window from -120 with exit status 0, and "abc" was 0. A corner must be
+// wholly a finite decimal number; the first one that is not ends the run before
+// the input is opened, and nothing is written.
+TEST(TCropCommand, CornersMustBeWhollyNumbers) {
+    TempDir dir;
+    const std::string missing = dir.Path("missing.asc");
+    const std::string in = dir.Path("in.asc"), out = dir.Path("out.asc");
+    WriteFile(in, kSmallGrid);
+    const char* const refused[] = {"-120,496", "abc",  "1.2.3", "12abc",      "",  "nan",
+                                   "inf",      "0x10", "1e999", "-1e999",     " ", "1e",
+                                   "+-1",      "-inf", "5 5",   "1.5\xc2\xa0"};
+    const std::vector<std::string> good = {"2.6", "4.9", "3.2", "4.1"};
+    int position = 0;
+    for (const char* word : refused) {
+        SCOPED_TRACE(std::string("'") + word + "'");
+        std::vector<std::string> arguments = good;
+        arguments[static_cast<std::size_t>(position++ % 4)] = word;
+        const std::string message = std::string("Coordinate '") + word + "' is not a number\n";
+        // Before the input is opened: its own message never shows.
+        std::vector<std::string> withMissing = arguments;
+        withMissing.push_back(missing);
+        const ProcessResult first = Gridsnip(withMissing);
+        EXPECT_EQ(first.MbrErr, message);
+        EXPECT_EQ(first.MbrOut, "");
+        EXPECT_EQ(first.MbrStatus, 1);
+        // Nothing read from standard input, no output file made.
+        std::vector<std::string> toFile = arguments;
+        toFile.insert(toFile.end(), {in, out});
+        const ProcessResult second = Gridsnip(toFile, kSmallGrid);
+        EXPECT_EQ(second.MbrErr, message);
+        EXPECT_EQ(second.MbrStatus, 1);
+        EXPECT_FALSE(FileExists(out));
+    }
+    // The first bad argument in order; the usage message still comes first.
+    EXPECT_EQ(Gridsnip({"2.6", "x", "y", "4.1", missing}).MbrErr,
+              "Coordinate 'x' is not a number\n");
+    EXPECT_EQ(Gridsnip({"2.6", "4.9", "3.2", "1,5", missing}).MbrErr,
+              "Coordinate '1,5' is not a number\n");
+    EXPECT_EQ(Gridsnip({"x", "y", "z"}).MbrErr, kUsage);
+
+    // Taken: any decimal form of the number, white space around it, underflow
+    // as zero; each gives the window of its plain form.
+    const std::string grid =
+        "ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 0.25\nNODATA_value -9999\n"
+        "1 2 3 4\n5 6 7 8\n9 10 11 12\n13 14 15 16\n";
+    const std::string sample = std::string(GRIDSNIP_EXAMPLES_DIR) + "/sample.asc";
+    const struct {
+        std::vector<std::string> taken, plain;
+    } taken[] = {
+        {{"-1.20496e2", "37.996", "-120.446", "37.962"},
+         {"-120.496", "37.996", "-120.446", "37.962"}},
+        {{" -120.496", "+37.996", "-120.446\t", "\n37.962 "},
+         {"-120.496", "37.996", "-120.446", "37.962"}},
+        {{".5", "+.9", "1E-400", "-2e-324"}, {"0.5", "0.9", "0", "0"}},
+        {{"0.50", "9e-1", "1", "0000.1"}, {"0.5", "0.9", "1", "0.1"}},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.taken[0] + " " + c.taken[1] + " " + c.taken[2] + " " + c.taken[3]);
+        const bool onSample = c.plain[0] == "-120.496";
+        std::vector<std::string> a = c.taken, b = c.plain;
+        if (onSample) {
+            a.push_back(sample);
+            b.push_back(sample);
+        }
+        const ProcessResult got = Gridsnip(a, onSample ? "" : grid);
+        const ProcessResult want = Gridsnip(b, onSample ? "" : grid);
+        EXPECT_EQ(got.MbrErr, "");
+        EXPECT_EQ(got.MbrStatus, 0);
+        EXPECT_NE(got.MbrOut.find("ncols "), std::string::npos);
+        EXPECT_EQ(got.MbrOut, want.MbrOut);
     }
 }

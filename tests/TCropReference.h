@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iomanip>
 #include <memory>
@@ -152,8 +153,17 @@ class TCropReference {
     // The whole grid loaded (Load), cut by Extract, and written as the writer writes
     // a map (header from the map's edge axes, one row per line, every value
     // followed by a blank) with every number by the exact rule.
+    // A corner that is not finite is refused first, as the command refuses
+    // its text (CornerText writes it as "nan" or "inf").
     static TCropOutcome Plain(const std::string& grid, const double (&corners)[4]) {
         TCropOutcome outcome;
+        for (double corner : corners) {
+            if (!std::isfinite(corner)) {
+                outcome.MbrStrErr = "Coordinate '" + CornerText(corner) + "' is not a number\n";
+                outcome.MbrIntStatus = 1;
+                return outcome;
+            }
+        }
         try {
             const std::unique_ptr<TMap> whole = Load(grid);
             const TPoint nw(corners[0], corners[1]), se(corners[2], corners[3]);

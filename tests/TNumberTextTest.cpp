@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -76,6 +79,144 @@ TEST(TNumberText, ParseDoubleAcceptsWholeNumbersOnly) {
         const std::string text = nan;
         ASSERT_TRUE(TNumberText::ParseDouble(text.data(), text.data() + text.size(), value)) << nan;
         EXPECT_TRUE(std::isnan(value));
+    }
+}
+
+namespace {
+
+// The value strtod gives in the C locale (the stream's rule for a whole
+// token), or nullopt when it does not read the token whole or overflows.
+std::optional<double> StrtodValue(const std::string& token) {
+    char* end = nullptr;
+    const double value = std::strtod(token.c_str(), &end);
+    if (end != token.c_str() + token.size() || token.empty() || std::isinf(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The decimal digits of base^exponent, by long multiplication.
+std::string PowerDigits(int base, int exponent) {
+    std::vector<int> digits = {1};  // least significant first
+    for (int i = 0; i < exponent; ++i) {
+        int carry = 0;
+        for (int& d : digits) {
+            const int product = d * base + carry;
+            d = product % 10;
+            carry = product / 10;
+        }
+        for (; carry > 0; carry /= 10) {
+            digits.push_back(carry % 10);
+        }
+    }
+    std::string text;
+    for (auto d = digits.rbegin(); d != digits.rend(); ++d) {
+        text += static_cast<char>('0' + *d);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Regression: decimals too small for any double ("2e-324", "1e-400") were
+// refused as not numbers, where stream extraction (strtod) reads them as zero
+// with their sign. Held against strtod in the C locale at the boundary where
+// the result turns from the least subnormal to zero, bit for bit.
+TEST(TNumberText, UnderflowReadsAsStrtodInTheCLocale) {
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    // The exact digits of 2^-1075, the midpoint between 0 and the least
+    // subnormal: 5^1075 / 10^1075, its first digit at 10^-324.
+    const std::string half = PowerDigits(5, 1075);
+    ASSERT_EQ(half.substr(0, 12), "247032822920");
+    std::mt19937_64 random(27);
+    int zeros = 0, subnormals = 0, deep = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const char* sign = random() % 3 == 0 ? "-" : random() % 2 ? "+" : "";
+        std::string token;
+        switch (random() % 5) {
+            case 0: {
+                // The midpoint cut short (below it: zero), whole (a tie: zero,
+                // the even neighbour) or with more digits (above it: the least
+                // subnormal), in exponent notation.
+                std::string digits = half.substr(0, 1 + random() % half.size());
+                if (random() % 2) {
+                    digits += static_cast<char>('0' + random() % 10);
+                }
+                token = sign + digits.substr(0, 1) + "." + digits.substr(1) + "e-324";
+                break;
+            }
+            case 1: {
+                // The same digits written out in full: 323 zeros after the point.
+                std::string digits = half.substr(0, 1 + random() % 40);
+                digits += static_cast<char>('0' + random() % 10);
+                token = sign + ("0." + std::string(323, '0')) + digits;
+                break;
+            }
+            case 2:
+                // A few digits at exponents around the boundary.
+                token = sign + std::to_string(1 + random() % 99999) + "e-" +
+                        std::to_string(320 + random() % 12);
+                break;
+            case 3:
+                // Far below: hundreds of zeros, or an exponent of many digits.
+                token = sign + (random() % 2 ? "0." + std::string(330 + random() % 200, '0') + "7"
+                                             : "1e-" + std::string(3 + random() % 28, '9'));
+                break;
+            default:
+                // Leading zeros and a point before the digits, as a writer may pad.
+                token = sign + std::string(random() % 4, '0') + "." +
+                        std::string(random() % 3, '0') + std::to_string(1 + random() % 999) + "e-" +
+                        std::to_string(318 + random() % 12);
+                break;
+        }
+        const std::optional<double> expected = StrtodValue(token);
+        ASSERT_TRUE(expected.has_value()) << token;
+        double value = 1;
+        ASSERT_TRUE(TNumberText::ParseDouble(token.data(), token.data() + token.size(), value))
+            << token;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*expected))
+            << token;
+        if (value == 0) {
+            ++zeros;
+            deep += token.size() > 300 || token.find("e-99") != std::string::npos;
+        } else {
+            ++subnormals;
+        }
+    }
+    // Both sides of the boundary, and the far side, were reached many times.
+    EXPECT_GT(zeros, 3000);
+    EXPECT_GT(subnormals, 3000);
+    EXPECT_GT(deep, 1000);
+
+    // Overflow stays refused, however the digits are written (2^1024 written
+    // out rounds to infinity).
+    const std::string twoTo1024 = PowerDigits(2, 1024) + ".0";
+    for (const std::string& text :
+         {std::string("1e999"), std::string("-1e999"), std::string("1e99999999999999999999"),
+          std::string("1.7976931348623159e308"), twoTo1024}) {
+        SCOPED_TRACE(text);
+        double value = 0;
+        EXPECT_FALSE(TNumberText::ParseDouble(text.data(), text.data() + text.size(), value));
+        EXPECT_FALSE(StrtodValue(text).has_value());
+    }
+    // Examples with their sign: zero keeps the decimal's sign.
+    const std::string tiny = "0." + std::string(400, '0') + "123";
+    const struct {
+        std::string text;
+        double value;
+    } cases[] = {{"2e-324", 0.0},
+                 {"-2e-324", -0.0},
+                 {"+1e-400", 0.0},
+                 {"-1e-400", -0.0},
+                 {"3e-324", 4.9406564584124654e-324},
+                 {tiny, 0.0},
+                 {"-" + tiny, -0.0},
+                 {"0e-999999", 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double value = 1;
+        ASSERT_TRUE(TNumberText::ParseDouble(c.text.data(), c.text.data() + c.text.size(), value));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value));
     }
 }
 

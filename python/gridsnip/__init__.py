@@ -17,6 +17,7 @@ system gave one and the command's message as ``strerror``.
 
 from __future__ import annotations
 
+import operator
 import os
 from typing import IO, Any, Tuple, Union
 
@@ -172,10 +173,23 @@ def _path(path: PathLike) -> bytes:
     return name
 
 
+# The most threads a read may be asked for (the module takes a C int).
+_MOST_THREADS = 2**31 - 1
+
+
 def _threads(threads: int) -> int:
-    threads = int(threads)
+    # An integer as such (operator.index): 1.5 and "2" are no count, and a bool
+    # is no count even though it is an int.
+    if isinstance(threads, bool):
+        raise TypeError("threads must be an integer, not bool")
+    try:
+        threads = operator.index(threads)
+    except TypeError:
+        raise TypeError(f"threads must be an integer, not {type(threads).__name__}") from None
     if threads < 0:
         raise ValueError(f"threads must be 0 (every processor) or more, not {threads}")
+    if threads > _MOST_THREADS:
+        raise ValueError(f"threads must be at most {_MOST_THREADS}, not {threads}")
     return threads
 
 

@@ -66,7 +66,7 @@ class TPythonStream : public TInput {
                     .attr("memoryview")(MbrBuffer)[py::slice(0, static_cast<py::ssize_t>(size), 1)];
             py::object n = MbrFile.attr("readinto")(view);
             if (n.is_none()) {
-                throw py::value_error("the grid's file object has no data now (non-blocking)");
+                NoDataNow();
             }
             std::size_t count = 0;
             try {
@@ -82,6 +82,9 @@ class TPythonStream : public TInput {
             return count;
         }
         py::object data = MbrFile.attr("read")(size);
+        if (data.is_none()) {
+            NoDataNow();
+        }
         // Any bytes-like result (bytes, bytearray, memoryview); text has no buffer.
         Py_buffer view;
         if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) {
@@ -108,6 +111,10 @@ class TPythonStream : public TInput {
     [[noreturn]] void FailRead() const override { Refuse(); }
 
   private:
+    // A non-blocking object answers None, to readinto and read alike.
+    [[noreturn]] static void NoDataNow() {
+        throw py::value_error("the grid's file object has no data now (non-blocking)");
+    }
     [[noreturn]] static void Refuse() {
         throw TSystemError("Unable to read the grid's file object", 0);
     }

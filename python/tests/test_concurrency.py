@@ -15,10 +15,40 @@ import gridsnip
 from conftest import inner_corners, parse_grid, random_grid_text, run_command, same_bits
 
 
+# The kernel's flag of a task on its way out (PF_EXITING in /proc/.../stat).
+_EXITING = 0x4
+
+
+def _task(task):
+    """(name, state, flags) of one of this process's threads, or None once it is gone."""
+    try:
+        with open(f"/proc/self/task/{task}/stat") as stat:
+            text = stat.read()
+    except OSError:
+        return None
+    name = text[text.index("(") + 1 : text.rindex(")")]
+    fields = text[text.rindex(")") + 2 :].split()
+    return name, fields[0], int(fields[6])
+
+
 def os_threads():
-    """The ids of this process's threads, as the system lists them. (A Python thread
-    that was joined may still be ending, so only threads that appear count.)"""
-    return {int(task) for task in os.listdir("/proc/self/task")}
+    """The ids of this process's threads that are not ending, as the system lists
+    them. A thread that was joined can still be listed for a moment, until the
+    kernel has finished its exit (pthread_join returns once the thread has left
+    its code, not once the system has removed it): such a thread is marked as
+    exiting and does not count. (A Python thread that was joined may still be
+    ending too, so only threads that appear count.)"""
+    tasks = set()
+    for task in os.listdir("/proc/self/task"):
+        info = _task(task)
+        if info is not None and not info[2] & _EXITING:
+            tasks.add(int(task))
+    return tasks
+
+
+def describe(tasks):
+    """Each thread's id, name and state, to name a thread that was left running."""
+    return ", ".join(f"{task} {_task(task)}" for task in sorted(tasks)) or "none"
 
 
 def feed(path, data, stop=None):
@@ -105,7 +135,8 @@ def test_ctrl_c_stops_a_long_read_of_a_stream(window):
         else:
             gridsnip.read(source)
     assert source._reads >= 2
-    assert os_threads() - before == set()  # every thread the read started was joined
+    left = os_threads() - before
+    assert left == set(), f"threads left running: {describe(left)}"  # every one joined
 
 
 def test_ctrl_c_stops_a_crop_and_leaves_no_file(tmp_path):
@@ -119,16 +150,25 @@ def test_ctrl_c_stops_a_crop_and_leaves_no_file(tmp_path):
     writer = threading.Thread(target=feed, args=(fifo, header, stop))
     writer.start()
     timer = threading.Timer(0.3, os.kill, args=(os.getpid(), signal.SIGINT))
-    timer.start()
     try:
+        # The timer starts within pytest.raises, so that on a slow machine the
+        # interrupt cannot come before it and end the whole session.
         with pytest.raises(KeyboardInterrupt):
+            timer.start()
             gridsnip.crop(1, 9999, 2, 9998, fifo, tmp_path / "window.asc")
     finally:
         stop.set()
-        timer.join()
-        writer.join()
+        # Had the interrupt come before the crop opened the FIFO, the writer
+        # would wait in open() for a reader for ever: this one lets it go.
+        release = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            timer.join()
+            writer.join()
+        finally:
+            os.close(release)
     # Every thread the crop started was joined (the test's own may still be ending).
-    assert os_threads() - before - {writer.native_id, timer.native_id} == set()
+    left = os_threads() - before - {writer.native_id, timer.native_id}
+    assert left == set(), f"threads left running: {describe(left)}"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["grid.fifo"]
 
 

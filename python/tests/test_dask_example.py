@@ -26,8 +26,11 @@ def test_the_same_window_from_several_grids(tmp_path):
     corners = (12.2, 48.9, 19.1, 41.3)
     done = subprocess.run(
         [sys.executable, str(EXAMPLES / "dask_windows.py"), *map(str, corners), *paths],
-        capture_output=True, text=True, check=True, timeout=300,
+        capture_output=True, text=True, check=False, timeout=300,
     )
+    # What Dask said goes with any failure: on a loaded machine its own time
+    # limits show there first ("TimeoutError: Timeout").
+    assert done.returncode == 0, f"exit status {done.returncode}; stderr:\n{done.stderr}"
     windows = [gridsnip.read_window(path, *corners).masked() for path in paths]
     assert windows[0].shape == (16, 15) and windows[0].mask.any()
     expected = [
@@ -36,4 +39,4 @@ def test_the_same_window_from_several_grids(tmp_path):
     expected.append("mean of the windows:")
     mean = np.ma.stack(windows).mean(axis=0).filled(np.nan)
     expected += [" ".join(f"{value:.6g}" for value in row) for row in mean]
-    assert done.stdout.splitlines() == expected
+    assert done.stdout.splitlines() == expected, f"stderr:\n{done.stderr}"

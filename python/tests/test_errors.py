@@ -214,3 +214,50 @@ def test_a_headers_claim_alone_allocates_nothing(tmp_path):
             gridsnip.read(source())
         with pytest.raises(gridsnip.GridError, match=message):
             gridsnip.read_window(source(), 0.5, 2147483645.5, 2147483645.5, 0.5)
+
+
+@pytest.mark.parametrize(
+    "threads,kind,message",
+    [
+        (True, TypeError, "threads must be an integer, not bool"),
+        (False, TypeError, "threads must be an integer, not bool"),
+        (1.5, TypeError, "threads must be an integer, not float"),
+        (2.0, TypeError, "threads must be an integer, not float"),
+        ("2", TypeError, "threads must be an integer, not str"),
+        (None, TypeError, "threads must be an integer, not NoneType"),
+        (2**31, ValueError, "threads must be at most 2147483647, not 2147483648"),
+        (-(2**63), ValueError,
+         "threads must be 0 (every processor) or more, not -9223372036854775808"),
+    ],
+)
+def test_threads_is_a_count(tmp_path, threads, kind, message):
+    # Regression: 1.5 and "2" passed (int() took them), and 2**31 gave the
+    # binding library's long message.
+    path = tmp_path / "grid.asc"
+    path.write_text(GOOD_HEADER + "1 2 3 4 5 6")
+    for call in (lambda: gridsnip.read(path, threads=threads),
+                 lambda: gridsnip.read_window(path, 2.1, 4.9, 3.4, 4.1, threads=threads)):
+        with pytest.raises(kind) as raised:
+            call()
+        assert type(raised.value) is kind
+        assert str(raised.value) == message
+
+
+def test_threads_takes_any_integer_in_range(tmp_path):
+    path = tmp_path / "grid.asc"
+    path.write_text(GOOD_HEADER + "1 2 3 4 5 6")
+    for threads in (0, 1, np.int64(3), np.uint8(2), 2**31 - 1):
+        assert gridsnip.read(path, threads=threads).values.tolist() == [[1, 2, 3], [4, 5, 6]]
+
+
+@pytest.mark.parametrize("method", ["readinto", "read"])
+def test_a_non_blocking_file_object_without_data_is_one_error(method):
+    # Regression: read() answering None (no data yet) was taken for text.
+    class NonBlocking:
+        pass
+
+    setattr(NonBlocking, method, lambda self, *arguments: None)
+    with pytest.raises(ValueError) as raised:
+        gridsnip.read(NonBlocking())
+    assert str(raised.value) == "the grid's file object has no data now (non-blocking)"
+    assert not isinstance(raised.value, gridsnip.GridError)

@@ -163,3 +163,27 @@ def test_crop_writes_what_the_command_writes(tmp_path, seed):
     gridsnip.crop(*corners, source, tmp_path / "window.asc")
     assert (tmp_path / "window.asc").read_bytes() == out
 
+
+
+@pytest.mark.parametrize("source", sorted(SOURCES))
+def test_values_too_small_for_a_double_read_as_strtod_reads_them(tmp_path, source):
+    # Regression: "2e-324", "1e-400" and 400 zeros after the point were refused
+    # as not numbers; they are zero with their sign, or the nearest subnormal,
+    # as Python's float (correctly rounded, as strtod) reads them.
+    tiny = ["2e-324", "-2e-324", "1e-400", "-1e-400", "3e-324", "0." + "0" * 400 + "123",
+            "-0." + "0" * 400 + "123", "2.4703282292062328e-324", "-2.4703282292062327e-324"]
+    tokens = [tiny[k % len(tiny)] if k % 3 == 0 else str(k) for k in range(12 * 9)]
+    text = ("ncols 12\nnrows 9\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -1e-400\n"
+            + "\n".join(" ".join(tokens[r * 12:(r + 1) * 12]) for r in range(9)) + "\n").encode()
+    expected = np.array([float(t) for t in tokens]).reshape(9, 12)
+    path = tmp_path / "tiny.asc"
+    path.write_bytes(text)
+    grid = gridsnip.read(SOURCES[source](path, text))
+    assert same_bits(grid.values, expected)
+    assert np.signbit(grid.nodata) and grid.nodata == 0
+    window = gridsnip.read_window(SOURCES[source](path, text), 2.5, 7.5, 10.5, 1.5)
+    assert same_bits(window.values, expected[1:8, 2:11])
+    if source == "path":
+        gridsnip.crop(2.5, 7.5, 10.5, 1.5, path, tmp_path / "window.asc")
+        written = parse_grid((tmp_path / "window.asc").read_bytes())
+        assert same_bits(written["values"], expected[1:8, 2:11])

@@ -13,6 +13,9 @@
 // "xllcorner", "yllcorner", "cellsize", then "NODATA_value" or "nodata_value"),
 // followed by nrows x ncols values, northernmost row first, each row west to east.
 // Items are separated by any white space; line structure carries no meaning.
+// Every load reads numbers by the classic locale's rules, whatever the global
+// locale or the stream's own (which is left as it was); a value too small for
+// a double reads as strtod reads it (zero with its sign, or a subnormal).
 class GRIDSNIP_EXPORT TARCGISFileTools {
   public:
     // Reads one grid from the stream's current position and returns a new map
@@ -74,7 +77,8 @@ class GRIDSNIP_EXPORT TARCGISFileTools {
     // but every number (corners, cell size, NODATA value, values) by the exact
     // rule, since no stream settings can be given: the fewest of 15, 16 and 17
     // significant digits that read back as the same double, in the notation
-    // "%g" gives at that precision. Loading the file gives back every number
+    // "%g" gives at that precision, with a point and no digit grouping
+    // whatever the global locale. Loading the file gives back every number
     // bit for bit (a NaN as a NaN). Throws "Unable to open file " followed by the name, or
     // "Unable to write file " followed by the name when writing or closing failed.
     static void WriteARCGISFile(const TMap* map, std::string fileName);
