@@ -121,7 +121,7 @@ TEST(TCropCommand, HelpAndVersionAloneGoToStandardOutput) {
         {{"-help"}, kUsage},
         {{"--v"}, kUsage},
         {{""}, kUsage},
-        {{"--help", "4.9", "3.2", "4.1"}, "Ordinate is out of range in TAxis::GetIndex\n"},
+        {{"--help", "4.9", "3.2", "4.1"}, "Coordinate '--help' is not a number\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
