@@ -67,6 +67,8 @@ class TTextLane : public TWindowLane {
         }
         MbrWriter.Hand();
     }
+    // A band that went out in part (it outgrew its block) cannot go out again.
+    bool Repeatable() const override { return !MbrWriter.Sent(); }
 
   private:
     TOutput& MbrOutput;

@@ -19,7 +19,8 @@ struct TShared {
     std::atomic<std::int64_t> MbrNext{0};
     TBandOrder MbrOrder;
     std::mutex MbrMutex;
-    std::exception_ptr MbrError;  // of the first band that failed, in band order
+    std::exception_ptr MbrError;     // of the first band that failed, in band order
+    bool MbrBoolRepeatable = false;  // that band may be done again
 };
 
 // One thread's claim loop.
@@ -45,6 +46,7 @@ void RunLoop(void* loop) {
             const std::lock_guard<std::mutex> lock(shared.MbrMutex);
             if (shared.MbrOrder.Fail(band)) {
                 shared.MbrError = std::current_exception();
+                shared.MbrBoolRepeatable = worker.Repeatable();
             }
             return;
         }
@@ -97,7 +99,7 @@ void TBandScheduler::Run(std::int64_t bands, unsigned threads, const TMake& make
     if (!shared.MbrError) {
         return;
     }
-    if (started > 1) {
+    if (started > 1 && shared.MbrBoolRepeatable) {
         try {
             std::rethrow_exception(shared.MbrError);
         } catch (const std::bad_alloc&) {

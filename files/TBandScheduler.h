@@ -25,8 +25,9 @@ namespace gridsnip::detail {
 // first that failed do not begin, and those waiting for their turn stop
 // (TBandOrder). Once every thread is joined, the first failure in band order
 // passes on, as a one-thread walk would have met it. One exception: a band
-// that failed for want of memory while several threads ran is run again, with
-// every band after it, on the calling thread alone, once the others are done.
+// that failed for want of memory while several threads ran, and that its
+// worker can do again (nothing of it handed on), is run again, with every
+// band after it, on the calling thread alone, once the others are done.
 class TBandScheduler {
   public:
     // One thread's work: bands, one at a time, in the order claimed.
@@ -36,6 +37,9 @@ class TBandScheduler {
         // Does band `band`. A worker that hands on output waits for its turn
         // (order.Turn) first. May throw; the band is then failed.
         virtual void Band(std::int64_t band, TBandOrder& order) = 0;
+        // Whether the band this worker failed may be done again from its
+        // start: false once any of it was handed on.
+        virtual bool Repeatable() const { return true; }
     };
     using TMake = std::function<std::unique_ptr<TWorker>()>;
 

@@ -84,6 +84,7 @@ class TBandWorker : public TBandScheduler::TWorker {
                  MbrWindow.Columns(), *MbrLane);
         MbrLane->EndBand();
     }
+    bool Repeatable() const override { return MbrLane->Repeatable(); }
 
   private:
     const TInput& MbrInput;

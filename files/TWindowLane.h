@@ -26,6 +26,9 @@ class TWindowLane : public TWindowSink {
     // Band `band`, whose first row is row `row` of the window (from 0).
     virtual void BeginBand(std::int64_t band, std::int64_t row, TBandOrder& order) = 0;
     virtual void EndBand() = 0;
+    // Whether the band begun last may be walked again from its start: false
+    // once any of it was handed on.
+    virtual bool Repeatable() const { return true; }
 };
 
 }  // namespace gridsnip::detail
