@@ -78,7 +78,11 @@ void TBandScheduler::Run(std::int64_t bands, unsigned threads, const TMake& make
         // Joined (destroyed) before the first failure is looked at.
         std::unique_ptr<TThread[]> running;
         if (threads > 1) {
-            running.reset(new (std::nothrow) TThread[threads - 1]);
+            try {
+                running.reset(new TThread[threads - 1]);
+            } catch (const std::bad_alloc&) {
+                // No room for more threads: the calling thread alone.
+            }
         }
         for (; running && started < threads; ++started) {
             try {

@@ -35,8 +35,11 @@ bool TThread::Start(void (*run)(void*), void* argument, std::size_t stack) noexc
     if (MbrPtrHandle != nullptr) {
         return false;
     }
-    TRunning* running = new (std::nothrow) TRunning{{}, run, argument};
-    if (running == nullptr) {
+    // Plain new, so that a replaced operator new and delete stay paired.
+    TRunning* running;
+    try {
+        running = new TRunning{{}, run, argument};
+    } catch (const std::bad_alloc&) {
         return false;
     }
     pthread_attr_t attributes;

@@ -32,8 +32,11 @@ bool TThread::Start(void (*run)(void*), void* argument, std::size_t stack) noexc
     if (MbrPtrHandle != nullptr) {
         return false;
     }
-    TRunning* running = new (std::nothrow) TRunning{nullptr, run, argument};
-    if (running == nullptr) {
+    // Plain new, so that a replaced operator new and delete stay paired.
+    TRunning* running;
+    try {
+        running = new TRunning{nullptr, run, argument};
+    } catch (const std::bad_alloc&) {
         return false;
     }
     // The size reserves the stack's address space (the default reserve is the
