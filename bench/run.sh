@@ -96,6 +96,21 @@ if [ ! -x "$base/load_grid" ]; then
     g++ -O2 -std=c++20 -DLOAD_GRID_WHOLE_ONLY -I"$base/src/include" "$root/bench/load_grid.cpp" \
         "$base/build/libgridsnip.a" -pthread -o "$base/load_grid"
 fi
+# The library's window load before its phase 2 ran on every processor, built
+# the same way (it has LoadARCGISWindow).
+window_baseline=333dac0
+window_base=$build/baseline-$window_baseline
+if [ ! -x "$window_base/load_grid" ]; then
+    rm -rf "$window_base"
+    mkdir -p "$window_base/src"
+    git -C "$root" archive "$window_baseline" | tar -x -C "$window_base/src"
+    cmake -S "$window_base/src" -B "$window_base/build" -DCMAKE_BUILD_TYPE=Release \
+        -DGRIDSNIP_BUILD_TESTS=OFF -DGRIDSNIP_BUILD_PYTHON=OFF > /dev/null
+    cmake --build "$window_base/build" -j2 --target gridsnip > /dev/null
+    g++ -O2 -std=c++20 -DGRIDSNIP_STATIC_DEFINE -I"$window_base/src/include" \
+        "$root/bench/load_grid.cpp" "$window_base/build/libgridsnip.a" -pthread \
+        -o "$window_base/load_grid"
+fi
 one="taskset -c 0"
 
 # The grids' placement, as make_grid writes it.
@@ -339,6 +354,20 @@ done
 args=$(corners "$size" "$size" "$small" "$small")
 row_of "LoadARCGISWindow, $small x $small window, $threads threads" \
     "$build/bench/load_grid $square $args" "$small_crop" "the command's crop" time > /dev/null
+# The large window: phase 2 on every processor, against the load before it.
+largs=$(corners "$size" "$size" "$large" "$large")
+base_window=$(row_of "LoadARCGISWindow at $window_baseline, $large x $large window, $threads threads" \
+    "$window_base/load_grid $square $largs")
+row_of "LoadARCGISWindow, $large x $large window, $threads threads" \
+    "$build/bench/load_grid $square $largs" "$base_window" "$window_baseline" > /dev/null
+# A window read from a file opened once, against a fresh LoadARCGISWindow of
+# it, in one process (medians of $runs reads; the open is timed once).
+ow=$("$build/bench/opened_window" "$square" $args "$runs")
+{
+    echo "| TARCGISGridFile::Open, in one process | $(echo "$ow" | awk '/^open / { print $2 }') | | |"
+    echo "| $small x $small window from the opened file, in one process | $(echo "$ow" | awk '/^opened/ { print $2 }') | | $(ratio "$(echo "$ow" | awk '/^opened/ { print $2 }')" "$(echo "$ow" | awk '/^fresh/ { print $2 }')") x the time of a fresh LoadARCGISWindow |"
+    echo "| the same by a fresh LoadARCGISWindow, in one process | $(echo "$ow" | awk '/^fresh/ { print $2 }') | | |"
+} >> "$table"
 # gridsnip's Python package, when this build has it.
 py_gridsnip=""
 if ls "$build"/python/gridsnip/_gridsnip*.so > /dev/null 2>&1; then

@@ -14,6 +14,8 @@
 // (O_DIRECTORY) fails with errno E. GRIDSNIP_SHIM_FOLDER_SYNC_ERRNO=E: fsync of
 // a folder fails with errno E.
 // GRIDSNIP_SHIM_NO_THREADS=1: no thread can be started (EAGAIN).
+// GRIDSNIP_SHIM_THREAD_LOG: a line is appended to this file for every thread
+// started.
 // GRIDSNIP_SHIM_WORKER_NEW_LIMIT=N: operator new fails for N bytes or more on
 // every thread but the main one. GRIDSNIP_SHIM_MAIN_NEW_FAIL=1: the first
 // operator new of 1 MiB or more on the main thread once a thread has been
@@ -196,6 +198,16 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     }
     const int started = real(thread, attributes, start, argument);
     gThreadStarted = gThreadStarted.load() || started == 0;
+    if (started == 0) {
+        if (const char* path = std::getenv("GRIDSNIP_SHIM_THREAD_LOG")) {
+            static const auto write = Next<ssize_t (*)(int, const void*, size_t)>("write");
+            const int log = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (log >= 0) {
+                write(log, "thread\n", 7);
+                close(log);
+            }
+        }
+    }
     return started;
 }
 

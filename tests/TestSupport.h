@@ -145,6 +145,8 @@ struct ProcessOptions {
     std::vector<int> MbrVecIgnored;              // signals ignored in the child
     int MbrIntStdoutFlags = 0;  // open flags of MbrStrStdoutPath (0: write, create, truncate)
     std::vector<std::pair<int, std::string>> MbrVecInherited;  // files open read-only at these fds
+    long MbrLngStackLimit = 0;         // stack limit in bytes (ulimit -s), -1 unlimited, 0 as is
+    bool MbrBoolOneProcessor = false;  // run on the first processor allowed alone (taskset -c)
 };
 
 // Whether `program` runs under the build's emulator (a program built here for

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -48,6 +49,29 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
                         static_cast<rlim_t>(options.MbrLngFileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &size);
         }
+        if (options.MbrLngStackLimit != 0) {
+            const rlim_t stack = options.MbrLngStackLimit < 0
+                                     ? RLIM_INFINITY
+                                     : static_cast<rlim_t>(options.MbrLngStackLimit);
+            rlimit limit{stack, stack};
+            setrlimit(RLIMIT_STACK, &limit);
+        }
+#ifdef __linux__
+        if (options.MbrBoolOneProcessor) {
+            cpu_set_t allowed;
+            if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+                for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                    if (CPU_ISSET(cpu, &allowed)) {
+                        cpu_set_t one;
+                        CPU_ZERO(&one);
+                        CPU_SET(cpu, &one);
+                        sched_setaffinity(0, sizeof one, &one);
+                        break;
+                    }
+                }
+            }
+        }
+#endif
         if (options.MbrLngMemoryLimit > 0) {
             rlimit memory{static_cast<rlim_t>(options.MbrLngMemoryLimit),
                           static_cast<rlim_t>(options.MbrLngMemoryLimit)};
