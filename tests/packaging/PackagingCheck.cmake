@@ -125,6 +125,7 @@ elseif(CHECK STREQUAL "consumer-cmake" OR CHECK STREQUAL "consumer-pkg-config")
   # library's tour through pkg-config alone, from a clean folder.
   expect_consumers("${PREFIX}" "${PREFIX}/${LIBDIR}")
   if(CHECK STREQUAL "consumer-pkg-config")
+    reference_outputs()
     run(flags ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${PREFIX}/${LIBDIR}/pkgconfig
         ${PKG_CONFIG} --cflags --libs gridsnip)
     separate_arguments(flags UNIX_COMMAND "${flags}")
@@ -142,7 +143,7 @@ elseif(CHECK STREQUAL "consumer-without-file-set")
   file(COPY "${PREFIX}/" DESTINATION "${WORK}/prefix")
   set(targets "${WORK}/prefix/${LIBDIR}/cmake/gridsnip/gridsnipTargets.cmake")
   file(READ "${targets}" text)
-  string(REGEX REPLACE "\nif\\(NOT CMAKE_VERSION VERSION_LESS \"3\\.23\\.0\"\\)\n[^\n]*FILE_SET[^\n]*\n(  [^\n]*\n)*endif\\(\\)\n"
+  string(REGEX REPLACE "\nif\\(NOT CMAKE_VERSION VERSION_LESS \"3\\.23\\.0\"\\)\n(  [^\n]*\n)*endif\\(\\)\n"
          "\n" cut "${text}")
   if(cut STREQUAL text OR cut MATCHES "FILE_SET"
      OR NOT cut MATCHES "INTERFACE_INCLUDE_DIRECTORIES \"\\\${_IMPORT_PREFIX}/include\"")
