@@ -8,17 +8,7 @@ file(MAKE_DIRECTORY "${WORK}")
 set(sample "${SOURCE}/examples/sample.asc")
 set(corners -120.496 37.996 -120.446 37.962)
 
-# run(OUT variable COMMAND...): runs a command (in WORK), which must succeed;
-# its standard output goes to the variable.
-function(run out)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}" OUTPUT_VARIABLE output
-                  ERROR_VARIABLE error RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGN " " words)
-    message(FATAL_ERROR "failed (${status}): ${words}\n${error}")
-  endif()
-  set(${out} "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../CheckSupport.cmake)
 
 # expect_same(WHAT A B): two texts must be equal.
 function(expect_same what a b)
