@@ -175,7 +175,7 @@ TEST(TCropIo, AFileTheUserMayNotWriteIsRefusedAndKept) {
     const ProcessResult refused =
         RunProcessWith(GRIDSNIP_EXE, With(kCorners, {in, out}), "", options);
     if (refused.MbrStatus == 126 || refused.MbrStatus == 127) {
-        GTEST_SKIP() << "the command cannot be run as another user here";
+        GRIDSNIP_SKIP("no-other-user", "the command cannot be run as another user here");
     }
     EXPECT_EQ(refused.MbrErr, "Unable to open file " + out + "\n");
     EXPECT_EQ(refused.MbrStatus, 1);
@@ -210,7 +210,7 @@ TEST(TCropIo, RegularFilesUnderDevAreReplacedWhole) {
     {
         std::ofstream probe(out);
         if (!probe) {
-            GTEST_SKIP() << "no writable /dev/shm here";
+            GRIDSNIP_SKIP("no-dev-shm", "no writable /dev/shm here");
         }
     }
     TempDir dir;
@@ -639,7 +639,7 @@ class TSetting {
 // exactly when the kernel refuses root the same open, and changes nothing then.
 TEST(TCropIo, TargetsTheKernelProtectsAreRefused) {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to make files owned by another user";
+        GRIDSNIP_SKIP("not-root", "needs root, to make files owned by another user");
     }
     TempDir dir;
     const std::string in = dir.Path("in.asc"), sticky = dir.Path("sticky");
@@ -764,7 +764,7 @@ TEST(TCropIo, FileSizeLimitIsAFailedWrite) {
 // thread; so is everything when no thread can be started.
 TEST(TCropIo, WorkersShortOfMemoryLeaveTheirShareToTheMainThread) {
     if (std::thread::hardware_concurrency() < 2) {
-        GTEST_SKIP() << "one processor: the command starts no worker";
+        GRIDSNIP_SKIP("one-processor", "one processor: the command starts no worker");
     }
     TempDir dir;
     const std::string in = dir.Path("in.asc");

@@ -167,7 +167,8 @@ TEST(TCropWindows, ReadOnlyTargetKeepsTheOldFile) {
     if (writable != INVALID_HANDLE_VALUE) {
         CloseHandle(writable);
         SetFileAttributesW(Wide(out).c_str(), FILE_ATTRIBUTE_NORMAL);
-        GTEST_SKIP() << "the read-only attribute is not enforced here (wine run as root)";
+        GRIDSNIP_SKIP("wine-root-read-only",
+                      "the read-only attribute is not enforced here (wine run as root)");
     }
     const ProcessResult result = Gridsnip(With(kCorners, {in, out}));
     SetFileAttributesW(Wide(out).c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -188,7 +188,7 @@ TEST(TReliability, ReaderThatGoesAwayEndsTheCommand) {
 
 TEST(TReliability, MemoryNeverFollowsTheGridFromAFile) {
     if (const char* why = AddressLimitsIgnored()) {
-        GTEST_SKIP() << why;
+        GRIDSNIP_SKIP("no-address-limits", why);
     }
     // 4500 x 4500 cells, 81 MB of text, in 48 MiB of address space: from the
     // file the whole grid comes through (memory does not grow with the
@@ -237,7 +237,7 @@ TEST(TReliability, MemoryNeverFollowsTheGridFromAFile) {
 
 TEST(TReliability, HeaderClaimsFailAtOnceInLittleMemory) {
     if (const char* why = AddressLimitsIgnored()) {
-        GTEST_SKIP() << why;
+        GRIDSNIP_SKIP("no-address-limits", why);
     }
     // A 90-byte file that claims 2^24 x 2^24 cells, and one that claims
     // 2^31 - 2 columns: nothing is allocated or formed from the claim before

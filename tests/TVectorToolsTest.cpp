@@ -105,10 +105,10 @@ TEST(TVectorTools, VectorSeriesRefusesAStepLostInRounding) {
 // such a request instead of failing it, so this runs only without them.
 TEST(TVectorTools, VectorSeriesTooLongToHoldIsAnAllocationFailure) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer aborts on an impossible allocation";
+    GRIDSNIP_SKIP("sanitizer-allocation", "AddressSanitizer aborts on an impossible allocation");
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer aborts on an impossible allocation";
+    GRIDSNIP_SKIP("sanitizer-allocation", "AddressSanitizer aborts on an impossible allocation");
 #endif
 #endif
     // 2^52 + 1 values (36 PB); 1 is never lost below 2^53.

@@ -9,47 +9,85 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
+#include <string>
 
 using gridsnip::detail::TTextKernels;
 
-TTextKernels::TForm RunKernelForm() {
-    static const TTextKernels::TForm form = [] {
-        const char* name = std::getenv("GRIDSNIP_TEST_KERNELS");
-        if (name == nullptr || *name == '\0') {
-            return TTextKernels::Best();
-        }
-        for (const TKernelFormName& known : kKernelForms) {
-            if (std::strcmp(name, known.MbrName) == 0) {
-                if (!TTextKernels::Has(known.MbrForm)) {
-                    std::fprintf(stderr,
-                                 "GRIDSNIP_TEST_KERNELS=%s: this build or processor lacks %s\n",
-                                 name, known.MbrNeeds);
-                    std::exit(2);
-                }
-                return known.MbrForm;
-            }
-        }
-        std::fprintf(stderr,
-                     "GRIDSNIP_TEST_KERNELS=%s names no kernel form (scalar, sse2, sse2-popcnt, "
-                     "avx2, avx512)\n",
-                     name);
-        std::exit(2);
-    }();
-    return form;
-}
-
 namespace {
+
+// The form GRIDSNIP_TEST_KERNELS names, or nullptr for the best one. An
+// unknown name ends the run.
+const TKernelFormName* NamedKernelForm() {
+    const char* name = std::getenv("GRIDSNIP_TEST_KERNELS");
+    if (name == nullptr || *name == '\0') {
+        return nullptr;
+    }
+    for (const TKernelFormName& known : kKernelForms) {
+        if (std::strcmp(name, known.MbrName) == 0) {
+            return &known;
+        }
+    }
+    std::fprintf(stderr,
+                 "GRIDSNIP_TEST_KERNELS=%s names no kernel form (scalar, sse2, sse2-popcnt, "
+                 "avx2, avx512)\n",
+                 name);
+    std::exit(2);
+}
 
 // The run's kernel form, put in use before the first test (not at static
 // initialisation, whose order against the library's own choice is not fixed).
+// A named form this build or processor lacks skips the whole run.
 class TKernelFormEnvironment : public ::testing::Environment {
   public:
-    void SetUp() override { TTextKernels::Use(RunKernelForm()); }
+    void SetUp() override {
+        const TKernelFormName* named = NamedKernelForm();
+        if (named != nullptr && !TTextKernels::Has(named->MbrForm)) {
+            GRIDSNIP_SKIP("kernel-form-missing",
+                          std::string("GRIDSNIP_TEST_KERNELS=") + named->MbrName +
+                              ": this build or processor lacks " + named->MbrNeeds);
+        }
+        TTextKernels::Use(RunKernelForm());
+    }
 };
 [[maybe_unused]] ::testing::Environment* const kKernelFormEnvironment =
     ::testing::AddGlobalTestEnvironment(new TKernelFormEnvironment);
 
+// The keys GRIDSNIP_ALLOWED_SKIPS lists, or nullptr where it is not set.
+const char* AllowedSkips() {
+    return std::getenv("GRIDSNIP_ALLOWED_SKIPS");
+}
+
 }  // namespace
+
+TTextKernels::TForm RunKernelForm() {
+    static const TTextKernels::TForm form = [] {
+        const TKernelFormName* named = NamedKernelForm();
+        return named != nullptr && TTextKernels::Has(named->MbrForm) ? named->MbrForm
+                                                                     : TTextKernels::Best();
+    }();
+    return form;
+}
+
+bool SkipAllowed(const char* key) {
+    const char* allowed = AllowedSkips();
+    if (allowed == nullptr) {
+        return true;
+    }
+    std::istringstream list(allowed);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        if (item == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SkipRefused(const char* key, const std::string& why) {
+    return std::string("this test skips for a reason the run does not allow: [") + key + "] " +
+           why + " (GRIDSNIP_ALLOWED_SKIPS=" + AllowedSkips() + ")";
+}
 
 bool Emulated(const std::string& program) {
 #ifdef GRIDSNIP_EMULATOR

@@ -55,9 +55,29 @@ inline constexpr TKernelFormName kKernelForms[] = {
 
 // The form the whole run uses outside ForEachKernelForm: the one named by the
 // environment variable GRIDSNIP_TEST_KERNELS (CI runs the suite once with
-// each form the machine has), else the best one. A name this build or this
-// processor cannot run ends the run (TestSupport.cpp sets it before any test).
+// each form), else the best one. An unknown name ends the run; a form this
+// build or this processor lacks skips every test for the reason
+// "kernel-form-missing" (TestSupport.cpp puts the form in use before any test).
 gridsnip::detail::TTextKernels::TForm RunKernelForm();
+
+// Skips. A test that cannot show anything where it runs skips with a reason:
+// a key and a sentence, GRIDSNIP_SKIP("not-root", "needs root, to ..."). The
+// environment variable GRIDSNIP_ALLOWED_SKIPS, where it is set (the CMake
+// presets set it for each build CI runs), lists the keys that run allows,
+// separated by commas (empty: none); a skip for any other key then fails the
+// test, so that a run never passes by leaving out what it should have shown.
+// Where the variable is not set, every skip is a skip.
+bool SkipAllowed(const char* key);
+// The failure that stands for a skip the run does not allow.
+std::string SkipRefused(const char* key, const std::string& why);
+#define GRIDSNIP_SKIP(key, why)                                   \
+    do {                                                          \
+        const std::string gridsnip_why = (why);                   \
+        if (SkipAllowed(key)) {                                   \
+            GTEST_SKIP() << "[" << (key) << "] " << gridsnip_why; \
+        }                                                         \
+        FAIL() << SkipRefused(key, gridsnip_why);                 \
+    } while (false)
 
 // Runs body(form) once with each text kernel form that this build and this
 // processor have in use, the form named in failures, and then the run's form
@@ -164,6 +184,7 @@ std::vector<std::string> CommandWords(const std::string& program,
 // Why an address-space limit (ProcessOptions::MbrLngMemoryLimit) cannot reach
 // the command in this build, or nullptr where it does: the sanitizers reserve
 // more address space than any limit, and qemu-user ignores the guest's limit.
+// A test that needs one skips for the reason "no-address-limits".
 const char* AddressLimitsIgnored();
 
 // Runs `program` with `arguments`, feeding `input` on standard input. With

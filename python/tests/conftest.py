@@ -1,6 +1,7 @@
 """Shared helpers of the gridsnip package's tests: the command as yardstick, grids made from seeds."""
 
 import os
+import re
 import shutil
 import subprocess
 from pathlib import Path
@@ -17,6 +18,26 @@ UNDER_CTEST = bool(os.environ.get("GRIDSNIP_UNDER_CTEST"))
 NO_COMMAND = "the gridsnip command is not found: set GRIDSNIP_EXE to it or put it on the PATH"
 EXAMPLES = Path(os.environ.get("GRIDSNIP_EXAMPLES_DIR", Path(__file__).parents[2] / "examples"))
 ROOT = Path(__file__).parents[2]
+
+
+# Skips: a test that cannot show anything here skips with a key in brackets,
+# pytest.skip("[no-dev-full] ..."). Where GRIDSNIP_ALLOWED_SKIPS is set (the
+# CMake presets set it), it lists the keys a run allows, separated by commas;
+# a skip for any other key then fails the test, as in the C++ tests.
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    report = (yield).get_result()
+    allowed = os.environ.get("GRIDSNIP_ALLOWED_SKIPS")
+    if allowed is None or not report.skipped or hasattr(report, "wasxfail"):
+        return
+    reason = report.longrepr[2] if isinstance(report.longrepr, tuple) else str(report.longrepr)
+    key = re.match(r"(?:Skipped: )?\[([^\]]*)\]", reason)
+    if key is None or key.group(1) not in allowed.split(","):
+        report.outcome = "failed"
+        report.longrepr = (
+            f"this test skips for a reason the run does not allow: {reason} "
+            f"(GRIDSNIP_ALLOWED_SKIPS={allowed})"
+        )
 
 
 def run_command(*arguments):

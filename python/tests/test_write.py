@@ -111,7 +111,7 @@ def test_a_failed_write_keeps_the_old_file(tmp_path):
 
 def test_a_full_disk_is_an_oserror_with_its_errno():
     if not os.path.exists("/dev/full"):
-        pytest.skip("no /dev/full on this system")
+        pytest.skip("[no-dev-full] no /dev/full on this system")
     with pytest.raises(OSError) as raised:
         gridsnip.write("/dev/full", gridsnip.Grid(np.zeros((300, 300)), 0, 0, 1))
     assert raised.value.errno == errno.ENOSPC

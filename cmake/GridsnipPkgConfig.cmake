@@ -1,0 +1,23 @@
+# pkg-config: the prefix is the .pc file's folder with as many "/.." as
+# LIBDIR/pkgconfig has levels (lib, lib64, lib/x86_64-linux-gnu), so the file
+# is right wherever the tree lies; absolute folders are written as they are.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(GRIDSNIP_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(GRIDSNIP_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  file(RELATIVE_PATH gridsnip_up "/p/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/p")
+  string(REGEX REPLACE "/$" "" gridsnip_up "${gridsnip_up}")
+  set(GRIDSNIP_PC_PREFIX "\${pcfiledir}/${gridsnip_up}")
+  set(GRIDSNIP_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(GRIDSNIP_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(GRIDSNIP_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+set(GRIDSNIP_PC_CFLAGS "")
+if(NOT BUILD_SHARED_LIBS)
+  set(GRIDSNIP_PC_CFLAGS " -DGRIDSNIP_STATIC_DEFINE")
+endif()
+configure_file(cmake/gridsnip.pc.in ${PROJECT_BINARY_DIR}/gridsnip.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/gridsnip.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
