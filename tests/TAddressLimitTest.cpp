@@ -56,10 +56,10 @@ TRun RunUnder(const std::string& program, const std::vector<std::string>& argume
 // kBothThreads both threads run.
 TEST(TAddressLimit, MoreMemoryNeverTurnsSuccessIntoFailure) {
     if (const char* why = AddressLimitsIgnored()) {
-        GTEST_SKIP() << why;
+        GRIDSNIP_SKIP("no-address-limits", why);
     }
     if (std::thread::hardware_concurrency() < 2) {
-        GTEST_SKIP() << "one processor: no second thread to have";
+        GRIDSNIP_SKIP("one-processor", "one processor: no second thread to have");
     }
     TempDir dir;
     const std::string grid = dir.Path("grid.asc");

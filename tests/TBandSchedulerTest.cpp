@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestSupport.h"
 #include "files/TBandScheduler.h"
 
 using namespace gridsnip::detail;
@@ -82,7 +83,7 @@ TEST(TBandScheduler, FirstFailureInBandOrderPassesOn) {
 // itself on is not, and its failure passes on.
 TEST(TBandScheduler, BandShortOfMemoryIsDoneAgainAlone) {
     if (std::thread::hardware_concurrency() < 2) {
-        GTEST_SKIP() << "one processor";
+        GRIDSNIP_SKIP("one-processor", "one processor: no second thread to have");
     }
     for (const bool repeatable : {true, false}) {
         TLog log;
