@@ -236,16 +236,21 @@ TARCGISReader::TCells TARCGISReader::ReadCells(TInput& input, const TOptions& op
         TCellsSink sink;
         THeader header;
         ReadWholeInto(watched, sink, plain, header);
-        TCells cells;
-        cells.MbrLngColumns = header.MbrLngColumns;
-        cells.MbrLngRows = header.MbrLngRows;
-        cells.MbrDblWest = header.MbrDblXCorner;
-        cells.MbrDblSouth = header.MbrDblYCorner;
-        cells.MbrDblCellSize = header.MbrDblCellSize;
-        cells.MbrDblNoData = header.MbrDblNoData;
-        cells.MbrPtrValues = sink.Release();
-        return cells;
+        return TCells::Whole(header, sink.Release());
     });
+}
+
+TARCGISReader::TCells TARCGISReader::TCells::Whole(const THeader& header,
+                                                   std::unique_ptr<double[]> values) {
+    TCells cells;
+    cells.MbrLngColumns = header.MbrLngColumns;
+    cells.MbrLngRows = header.MbrLngRows;
+    cells.MbrDblWest = header.MbrDblXCorner;
+    cells.MbrDblSouth = header.MbrDblYCorner;
+    cells.MbrDblCellSize = header.MbrDblCellSize;
+    cells.MbrDblNoData = header.MbrDblNoData;
+    cells.MbrPtrValues = std::move(values);
+    return cells;
 }
 
 TARCGISReader::TCells TARCGISReader::ReadWindowCells(TInput& input, double x1, double y1, double x2,

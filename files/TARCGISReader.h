@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <gridsnip/grid/TMap.h>
+#include "files/TARCGISScanner.h"
 #include "files/TInput.h"
 #include "files/TReadOptions.h"
 #include "files/TWindowSink.h"
@@ -43,6 +44,10 @@ class TARCGISReader {
         double MbrDblWest = 0.0, MbrDblSouth = 0.0;
         double MbrDblCellSize = 0.0, MbrDblNoData = 0.0;  // the source's
         std::unique_ptr<double[]> MbrPtrValues;           // MbrLngRows x MbrLngColumns
+
+        // The whole grid's block: the header's size and placing, and `values`.
+        static TCells Whole(const TARCGISScanner::THeader& header,
+                            std::unique_ptr<double[]> values);
     };
 
     // Hands the window between the corners (x1, y1) and (x2, y2), in any

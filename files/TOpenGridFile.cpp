@@ -146,18 +146,10 @@ std::unique_ptr<TMap> TOpenGridFile::LoadWindow(const TPoint* c1, const TPoint* 
 
 TARCGISReader::TCells TOpenGridFile::Cells(const TReadOptions& options) const {
     const TGridFile::THeader& header = MbrPtrGrid->Header();
-    TARCGISReader::TCells cells;
-    cells.MbrLngColumns = header.MbrLngColumns;
-    cells.MbrLngRows = header.MbrLngRows;
-    cells.MbrDblWest = header.MbrDblXCorner;
-    cells.MbrDblSouth = header.MbrDblYCorner;
-    cells.MbrDblCellSize = header.MbrDblCellSize;
-    cells.MbrDblNoData = header.MbrDblNoData;
     TCellsSink sink;
     MbrPtrGrid->Read(TGridWindow::Cells(header, 0, 0, header.MbrLngColumns, header.MbrLngRows),
                      sink, options);
-    cells.MbrPtrValues = sink.Release();
-    return cells;
+    return TARCGISReader::TCells::Whole(header, sink.Release());
 }
 
 TARCGISReader::TCells TOpenGridFile::WindowCells(double x1, double y1, double x2, double y2,
