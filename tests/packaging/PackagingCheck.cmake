@@ -212,7 +212,12 @@ elseif(CHECK STREQUAL "exports")
     if(line STREQUAL "")
       continue()
     endif()
-    string(REGEX REPLACE "^[^ ]* [^ ]* " "" symbol "${line}")
+    # The symbol after the address and the type (REGEX REPLACE would strip
+    # every further pair of words too: its ^ matches again after each cut).
+    if(NOT line MATCHES "^[^ ]* [^ ]* (.*)$")
+      message(FATAL_ERROR "nm printed a line without a symbol: ${line}")
+    endif()
+    set(symbol "${CMAKE_MATCH_1}")
     if(NOT symbol MATCHES "^(((non-)?virtual thunk to )?(${classes})::|(vtable|VTT|typeinfo|typeinfo name) for (${classes})$)")
       string(APPEND offenders "${symbol}\n")
     endif()
