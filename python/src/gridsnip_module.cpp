@@ -1,6 +1,7 @@
 // gridsnip._gridsnip: the library's reader, writer and crop command for Python, as numpy arrays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <atomic>
 #include <chrono>
@@ -231,6 +232,122 @@ py::tuple ReadFrom(py::object source, int threads, Read read) {
     return Hand(std::move(cells));
 }
 
+// A grid written band by band, replaced whole: the header first, then rows
+// in order as they come, all through one temporary file that takes the
+// target's name only once the last row is written (TOutputFile). Lets the
+// package write a grid it never holds whole (a Dask array), and put a
+// companion file (the projection) in place just before the grid's own
+// rename, in the same call, so that no reader sees the new grid beside the
+// old companion. Until then, and after any error or abort(), the target and
+// the companion keep their old content and no temporary file is left.
+class TRowWriter {
+  public:
+    TRowWriter(const std::string& name, std::int32_t columns, std::int32_t rows, double west,
+               double south, double cellSize, double noData,
+               std::optional<std::pair<std::string, std::string>> companion)
+        : MbrColumns(columns), MbrRows(rows), MbrCompanion(std::move(companion)) {
+        if (columns < 1 || rows < 1) {
+            throw py::value_error("a grid holds at least one row and one column");
+        }
+        py::gil_scoped_release release;
+        auto output = std::make_unique<TOutputFile>(name);
+        output->LeaveSignals();
+        // Opened now: a target that cannot be written fails before any band is made.
+        output->Open();
+        MbrPtrBuffer = std::make_unique<TOutputStreamBuf>(*output);
+        MbrPtrOut = std::make_unique<std::ostream>(MbrPtrBuffer.get());
+        MbrPtrOut->imbue(std::locale::classic());
+        MbrPtrOut->exceptions(std::ios_base::badbit);
+        MbrPtrOutput = std::move(output);
+        TARCGISHeaderWriter::Write(*MbrPtrOut, columns, rows, west, south, cellSize, noData,
+                                   TNumberWriter::TRule::Exact);
+    }
+    TRowWriter(const TRowWriter&) = delete;
+    TRowWriter& operator=(const TRowWriter&) = delete;
+    ~TRowWriter() { Release(); }
+
+    // Writes the rows of `values` (rows x columns, C order) after those
+    // written before; with `last`, they are the grid's last rows, and the
+    // companion, then the grid, are put in place. Every check comes before
+    // the first byte; a write that fails leaves the writer aborted.
+    void Write(py::array_t<double, py::array::c_style | py::array::forcecast> values, bool last) {
+        if (values.ndim() != 2 || values.shape(1) != MbrColumns) {
+            throw py::value_error("a band of rows must be 2-D with " + std::to_string(MbrColumns) +
+                                  " columns");
+        }
+        const auto rows = static_cast<std::int64_t>(values.shape(0));
+        const double* data = values.data();
+        py::gil_scoped_release release;
+        const std::lock_guard<std::mutex> guard(MbrLock);
+        if (!MbrPtrOutput) {
+            throw py::value_error("I/O operation on closed grid writer");
+        }
+        const std::int64_t after = MbrWritten + rows;
+        if (after > MbrRows || (last && after != MbrRows)) {
+            throw py::value_error("the grid has " + std::to_string(MbrRows) + " rows, not " +
+                                  std::to_string(after) + (last ? "" : " or more"));
+        }
+        try {
+            TNumberWriter::WriteRows(*MbrPtrOut, data, static_cast<std::size_t>(rows),
+                                     static_cast<std::size_t>(MbrColumns), ' ',
+                                     TNumberWriter::TRule::Exact);
+            MbrWritten = after;
+            if (last) {
+                if (MbrCompanion) {
+                    TOutputFile companion(MbrCompanion->first);
+                    companion.LeaveSignals();
+                    TOutputStreamBuf buffer(companion);
+                    buffer.sputn(MbrCompanion->second.data(),
+                                 static_cast<std::streamsize>(MbrCompanion->second.size()));
+                    buffer.Close();
+                }
+                MbrPtrBuffer->Close();
+                Release();
+            }
+        } catch (...) {
+            Release();
+            throw;
+        }
+    }
+
+    // Gives up: the temporary file is removed, the target left as it was.
+    void Abort() {
+        py::gil_scoped_release release;
+        const std::lock_guard<std::mutex> guard(MbrLock);
+        Release();
+    }
+
+  private:
+    std::int64_t MbrColumns;
+    std::int64_t MbrRows;
+    std::int64_t MbrWritten = 0;
+    std::optional<std::pair<std::string, std::string>> MbrCompanion;  // (name, text)
+    std::unique_ptr<TOutputFile> MbrPtrOutput;
+    std::unique_ptr<TOutputStreamBuf> MbrPtrBuffer;
+    std::unique_ptr<std::ostream> MbrPtrOut;
+    std::mutex MbrLock;  // one band at a time
+
+    // Closes the stream; the output file, unless finished, removes its temporary file.
+    void Release() {
+        MbrPtrOut.reset();
+        MbrPtrBuffer.reset();
+        MbrPtrOutput.reset();
+    }
+};
+
+void BindRowWriter(py::module_& m) {
+    py::class_<TRowWriter>(m, "RowWriter")
+        .def(py::init<const std::string&, std::int32_t, std::int32_t, double, double, double,
+                      double, std::optional<std::pair<std::string, std::string>>>(),
+             py::arg("path"), py::arg("ncols"), py::arg("nrows"), py::arg("xllcorner"),
+             py::arg("yllcorner"), py::arg("cellsize"), py::arg("nodata"),
+             py::arg("companion") = py::none(),
+             "Starts the grid's file (bytes path): its header into a temporary file.")
+        .def("write", &TRowWriter::Write, py::arg("values"), py::arg("last") = false,
+             "Writes the next rows; with last, puts the companion, then the grid, in place.")
+        .def("abort", &TRowWriter::Abort, "Gives up: the target keeps its old content.");
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_gridsnip, m) {
@@ -320,4 +437,5 @@ PYBIND11_MODULE(_gridsnip, m) {
         },
         py::arg("start"), py::arg("step"), py::arg("segments"),
         "The last edge formed from `start` by `segments` successive additions of `step`.");
+    BindRowWriter(m);
 }
