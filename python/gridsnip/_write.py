@@ -68,14 +68,14 @@ def _is_lazy(data: Any) -> bool:
 
 def _lazy(data: Any, given: dict) -> Tuple[Any, ...]:
     """(shape, header, crs, bands) of a Dask array or a Dask-backed DataArray."""
-    nodata_holes = False
+    holes = None  # the value NaN cells are written as (a DataArray's no-data value)
     if _grid._is_dataarray(data):
         from . import _xarray
 
         where = _xarray.placement(data, given.get("nodata"))
         where.update(given)
         array = _xarray.oriented(data, where).data
-        nodata_holes = True
+        holes = where["nodata"]
         crs = where["crs"]
         header = tuple(where[name] for name in ("xllcorner", "yllcorner", "cellsize", "nodata"))
     else:
@@ -104,7 +104,7 @@ def _lazy(data: Any, given: dict) -> Tuple[Any, ...]:
         tuple(int(size) for size in array.shape),
         (west, south, float(cellsize), nodata),
         crs,
-        _bands(array, nodata if nodata_holes else None),
+        _bands(array, holes),
     )
 
 

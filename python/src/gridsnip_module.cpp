@@ -241,6 +241,15 @@ py::tuple ReadFrom(py::object source, int threads, Read read) {
 // old companion. Until then, and after any error or abort(), the target and
 // the companion keep their old content and no temporary file is left.
 class TRowWriter {
+    // The output's stream buffer, made to hand over what it gathered on demand
+    // (its overflow with no character writes the block out), so that a failing
+    // write of the grid's text is met before the companion is put in place.
+    class TBuffer : public TOutputStreamBuf {
+      public:
+        using TOutputStreamBuf::TOutputStreamBuf;
+        void Drain() { overflow(traits_type::eof()); }
+    };
+
   public:
     TRowWriter(const std::string& name, std::int32_t columns, std::int32_t rows, double west,
                double south, double cellSize, double noData,
@@ -254,7 +263,7 @@ class TRowWriter {
         output->LeaveSignals();
         // Opened now: a target that cannot be written fails before any band is made.
         output->Open();
-        MbrPtrBuffer = std::make_unique<TOutputStreamBuf>(*output);
+        MbrPtrBuffer = std::make_unique<TBuffer>(*output);
         MbrPtrOut = std::make_unique<std::ostream>(MbrPtrBuffer.get());
         MbrPtrOut->imbue(std::locale::classic());
         MbrPtrOut->exceptions(std::ios_base::badbit);
@@ -293,6 +302,7 @@ class TRowWriter {
                                      TNumberWriter::TRule::Exact);
             MbrWritten = after;
             if (last) {
+                MbrPtrBuffer->Drain();
                 if (MbrCompanion) {
                     TOutputFile companion(MbrCompanion->first);
                     companion.LeaveSignals();
@@ -323,7 +333,7 @@ class TRowWriter {
     std::int64_t MbrWritten = 0;
     std::optional<std::pair<std::string, std::string>> MbrCompanion;  // (name, text)
     std::unique_ptr<TOutputFile> MbrPtrOutput;
-    std::unique_ptr<TOutputStreamBuf> MbrPtrBuffer;
+    std::unique_ptr<TBuffer> MbrPtrBuffer;
     std::unique_ptr<std::ostream> MbrPtrOut;
     std::mutex MbrLock;  // one band at a time
 
