@@ -1,6 +1,6 @@
 """Type stubs of gridsnip's compiled core; the package's own functions wrap these."""
 
-from typing import Any, Tuple
+from typing import Any, Optional, Tuple
 
 import numpy as np
 
@@ -35,3 +35,24 @@ def crop(x1: float, y1: float, x2: float, y2: float, input: bytes, output: bytes
 
 def edge(start: float, step: float, segments: int) -> float:
     """The last edge formed from `start` by `segments` successive additions of `step`."""
+
+class RowWriter:
+    """A grid written band by band through a temporary file, renamed over the target
+    once the last row is written; a companion file (the projection) is put in place
+    just before, in the same call."""
+
+    def __init__(
+        self,
+        path: bytes,
+        ncols: int,
+        nrows: int,
+        xllcorner: float,
+        yllcorner: float,
+        cellsize: float,
+        nodata: float,
+        companion: Optional[Tuple[bytes, bytes]] = ...,
+    ) -> None: ...
+    def write(self, values: np.ndarray, last: bool = ...) -> None:
+        """Writes the next rows; with last, puts the companion, then the grid, in place."""
+    def abort(self) -> None:
+        """Gives up: the target keeps its old content."""
