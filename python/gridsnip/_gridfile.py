@@ -210,6 +210,7 @@ class GridFile:
         _common.need("to_dask", "dask.array", "python3-dask")
         from . import _dask
 
+        self._live()
         return _dask.to_dask(self, chunks)
 
     def to_xarray(self, chunks: Any = None) -> Any:
@@ -223,6 +224,7 @@ class GridFile:
         _common.need("to_xarray", "xarray", "python3-xarray")
         from . import _xarray
 
+        self._live()
         return _xarray.to_xarray(self, chunks)
 
     def __dask_tokenize__(self) -> Any:

@@ -41,6 +41,14 @@ def test_to_dask_and_from_array_equal_read(grid_path, scheduler):
     assert arrays[0].chunks == ((37,), (23,))  # bands of whole rows
 
 
+def test_a_closed_file_makes_no_array(grid_path):
+    f = gridsnip.open(grid_path)
+    f.close()
+    for make in (f.to_dask, f.to_xarray):
+        with pytest.raises(ValueError, match="I/O operation on closed file"):
+            make()
+
+
 def test_dask_names_are_the_files(grid_path, tmp_path):
     with gridsnip.open(grid_path) as f, gridsnip.open(grid_path) as again:
         assert f.to_dask(chunks=10).name == again.to_dask(chunks=10).name
