@@ -54,6 +54,12 @@ class TBlockWriter {
     // Writes what the block holds now to the output given, and forgets the
     // output: the text that follows waits for its turn again.
     void Hand();
+    // Forgets the text not yet written, and the output given (a band begun
+    // again after one that stopped).
+    void Drop() {
+        MbrSizeUsed = 0;
+        MbrPtrOutput = nullptr;
+    }
     // Writes the last, partly full block and finishes the output.
     void Finish();
 

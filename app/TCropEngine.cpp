@@ -2,12 +2,9 @@
 #include "app/TCropEngine.h"
 
 #include <cmath>
-#include <condition_variable>
 #include <cstdint>
-#include <limits>
 #include <locale>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 
@@ -15,6 +12,7 @@
 #include "app/TBlockWriter.h"
 #include "app/TTokenText.h"
 #include "files/TARCGISHeaderWriter.h"
+#include "files/TBandOrder.h"
 #include "files/TWindowLane.h"
 #include "files/TWindowSink.h"
 #include "grid/TEdgeRule.h"
@@ -42,51 +40,21 @@ const char* WriteTokens(TBlockWriter& writer, const char* p, const char* safe, s
     return p;
 }
 
-// The order in which phase 2's bands go out: the band whose turn it is, and
-// the first band that failed.
-struct TBandOrder {
-    explicit TBandOrder(TOutput& output) : MbrOutput(output) {}
-
-    // The output, once every band before `band` has gone out; TStopped when
-    // a band before it failed.
-    TOutput& Turn(std::int64_t band) {
-        std::unique_lock<std::mutex> lock(MbrMutex);
-        MbrChanged.wait(lock, [&] { return MbrLngNext == band || MbrLngFailed < band; });
-        if (MbrLngFailed < band) {
-            throw TWindowLane::TStopped{};
-        }
-        return MbrOutput;
-    }
-    void Done(std::int64_t band) {
-        {
-            const std::lock_guard<std::mutex> lock(MbrMutex);
-            MbrLngNext = band + 1;
-        }
-        MbrChanged.notify_all();
-    }
-    void Fail(std::int64_t band) {
-        {
-            const std::lock_guard<std::mutex> lock(MbrMutex);
-            MbrLngFailed = std::min(MbrLngFailed, band);
-        }
-        MbrChanged.notify_all();
-    }
-
-    TOutput& MbrOutput;
-    std::mutex MbrMutex;
-    std::condition_variable MbrChanged;
-    std::int64_t MbrLngNext = 0;
-    std::int64_t MbrLngFailed = std::numeric_limits<std::int64_t>::max();
-};
-
 // One thread's bands of the window's text, in one block of its own: a band
 // that outgrows the block waits for its turn, then goes straight out.
 class TTextLane : public TWindowLane {
   public:
-    explicit TTextLane(TBandOrder& order)
-        : MbrOrder(order), MbrWriter([this]() -> TOutput& { return MbrOrder.Turn(MbrLngBand); }) {}
+    explicit TTextLane(TOutput& output)
+        : MbrOutput(output), MbrWriter([this]() -> TOutput& {
+              MbrPtrOrder->Turn(MbrLngBand);
+              return MbrOutput;
+          }) {}
 
-    void BeginBand(std::int64_t band) override { MbrLngBand = band; }
+    void BeginBand(std::int64_t band, std::int64_t, TBandOrder& order) override {
+        MbrLngBand = band;
+        MbrPtrOrder = &order;
+        MbrWriter.Drop();  // what a band stopped or failed before left
+    }
     const char* Take(const char* p, const char* safe, std::int64_t& count, const char*& bad,
                      const char*& badEnd) override {
         return WriteTokens(MbrWriter, p, safe, count, bad, badEnd);
@@ -94,15 +62,15 @@ class TTextLane : public TWindowLane {
     void EndRow() override { MbrWriter.Put("\n", 1); }
     void EndBand() override {
         if (!MbrWriter.Sent()) {
-            MbrWriter.Send(MbrOrder.Turn(MbrLngBand));
+            MbrPtrOrder->Turn(MbrLngBand);
+            MbrWriter.Send(MbrOutput);
         }
         MbrWriter.Hand();
-        MbrOrder.Done(MbrLngBand);
     }
-    void Fail(std::int64_t band) override { MbrOrder.Fail(band); }
 
   private:
-    TBandOrder& MbrOrder;
+    TOutput& MbrOutput;
+    TBandOrder* MbrPtrOrder = nullptr;
     std::int64_t MbrLngBand = 0;
     TBlockWriter MbrWriter;
 };
@@ -160,13 +128,9 @@ class TTextSink : public TWindowSink {
     std::unique_ptr<TWindowLane> Lane() override {
         // The rows go to lanes only once the first lane is had: a lane that
         // cannot be had leaves the window to this sink, as it was.
-        std::unique_ptr<TBandOrder> order;
-        if (!MbrOrder) {
-            order = std::make_unique<TBandOrder>(MbrOutput);
-        }
-        auto lane = std::make_unique<TTextLane>(MbrOrder ? *MbrOrder : *order);
-        if (order) {
-            MbrOrder = std::move(order);
+        auto lane = std::make_unique<TTextLane>(MbrOutput);
+        if (!MbrBoolLanes) {
+            MbrBoolLanes = true;
             MbrWriter.Hand();
         }
         return lane;
@@ -187,7 +151,7 @@ class TTextSink : public TWindowSink {
     TOutput& MbrOutput;
     TARCGISScanner::THeader MbrHeader;
     TBlockWriter MbrWriter;
-    std::unique_ptr<TBandOrder> MbrOrder;  // once rows go to lanes
+    bool MbrBoolLanes = false;  // once rows go to lanes
 };
 
 }  // namespace

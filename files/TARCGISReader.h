@@ -1,15 +1,13 @@
 // TARCGISReader: the one reader of ArcGIS ASCII grids, whole or by window, in bounded memory.
 #pragma once
 
-#include <atomic>
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <istream>
 #include <memory>
 
 #include <gridsnip/grid/TMap.h>
 #include "files/TInput.h"
+#include "files/TReadOptions.h"
 #include "files/TWindowSink.h"
 
 namespace gridsnip::detail {
@@ -17,12 +15,13 @@ namespace gridsnip::detail {
 // Reads a grid the way LoadARCGISFile does, with the same cells, header
 // geometry and messages, for the library's loads and for the crop command.
 //
-// A positional input (a regular file) is read in two phases: phase 1 checks
-// the body on every processor and notes where rows lie (TBodyCheck); phase 2
-// reads again only what is wanted (a window's rows, or every row in bands, one
-// band a thread). The file must stay the file that was checked: it is
-// compared (TInput::CheckUnchanged) before phase 2 and after its last byte.
-// Any other input is read once, in order.
+// A positional input (a regular file) is opened as a TGridFile, read once:
+// phase 1 checks the body on every processor and notes where rows lie
+// (TBodyCheck, at most 65536 notes); phase 2 reads the window's rows (a whole
+// load: every row) in bands on every processor, into the sink. The file must
+// stay the file that was checked: it is compared (TInput::CheckUnchanged)
+// before phase 2, every MiB, and after its last byte. Any other input is read
+// once, in order, through the same walk (TBodyWalk).
 //
 // Errors, in the order a sequential reader meets them: the header's messages;
 // then the first bad value in file order before the last expected value, else
@@ -32,21 +31,7 @@ namespace gridsnip::detail {
 // Every thread is joined before a call returns, also when it throws.
 class TARCGISReader {
   public:
-    struct TOptions {
-        // Threads for the phases; 0 for every processor this process may use,
-        // each given at least 4 MiB of the body. A count given here is used
-        // as it is (up to 16), however small the body: tests split tiny grids.
-        unsigned MbrIntThreads = 0;
-        // Bytes between phase 1's notes; 0 for the automatic spacing (at
-        // least 16 KiB, and never more than 65536 notes).
-        std::size_t MbrSizeNoteSpacing = 0;
-        // Called between the two phases (tests change the file there).
-        std::function<void()> MbrBetweenPhases;
-        // When given, looked at before every read from the input, by every
-        // thread: once it is set the read stops with TReadCancelled, every
-        // thread joined (a host stops a long read this way, on Ctrl-C).
-        const std::atomic<bool>* MbrPtrCancel = nullptr;
-    };
+    using TOptions = TReadOptions;
 
     // A grid's or a window's values in one row-major block, row 0 the
     // northernmost, with what places them: for callers that hand the values

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
-#include <string>
-#include <system_error>
-#include <thread>
 
+#include "files/TBandScheduler.h"
 #include "files/TProcessors.h"
 #include "files/TTokenReader.h"
 #include "numbers/TNumberText.h"
@@ -23,20 +22,26 @@ using TNote = TBodyCheck::TNote;
 constexpr std::uint64_t kLeastChunk = std::uint64_t{4} << 20;
 // Threads at most: with 1 MiB each, their buffers stay within 16 MiB.
 constexpr unsigned kMostThreads = 16;
-// Tokens skipped between looks at the notes.
+// Tokens skipped between looks at the notes: at most this many, and about a
+// sixteenth of the note spacing in bytes (a token and its blank take two
+// bytes or more), so that notes lie about as far apart as asked.
 constexpr std::int64_t kStride = 1 << 12;
-// At most this many notes, whatever the grid (1 MiB).
+constexpr std::int64_t kLeastStride = 16;
+// At most this many notes by default, whatever the grid (1 MiB).
 constexpr std::uint64_t kMostNotes = std::uint64_t{1} << 16;
+// Notes are never closer than this.
+constexpr std::uint64_t kLeastSpacing = 16 << 10;
 
 // What one thread found in its part of the body.
 struct TChunk {
     std::uint64_t MbrSizeFrom = 0, MbrSizeTo = 0;
     std::int64_t MbrLngTokens = 0;  // all tokens, or those before the bad one
     bool MbrBoolBad = false;
-    std::string MbrStrBad;           // the bad token, at most 32 bytes of it
-    std::vector<TNote> MbrVecNotes;  // cells counted from the chunk's start
+    char MbrStrBad[32];  // the bad token, at most 32 bytes of it
+    std::size_t MbrSizeBad = 0;
+    std::vector<TNote> MbrVecNotes;  // cells counted from the chunk's start; room had beforehand
+    // A failure of the machine (a read), judged in file order with the rest.
     std::exception_ptr MbrError;
-    bool MbrBoolUnchecked = false;  // a worker's buffers could not be had
 };
 
 // The first white space at or after `offset`, or the end of the input.
@@ -59,54 +64,80 @@ std::uint64_t SpaceFrom(const TInput& input, std::uint64_t offset) {
     return size;
 }
 
-// One chunk: counts and checks its tokens up to the first bad one, with a
-// note every `spacing` bytes. With `retry` a chunk whose buffers cannot be
-// had is left unchecked, to be checked again later; without, the lack of
-// memory is thrown.
-void CheckChunk(const TInput& input, TChunk& chunk, std::uint64_t spacing, bool retry) {
-    try {
-        TTokenReader reader(
-            TTokenReader::Range(input, chunk.MbrSizeFrom, chunk.MbrSizeTo, TInput::kBlock),
-            TInput::kBlock);
+// One thread of the check: its reader, had before the thread starts.
+class TCheckWorker : public TBandScheduler::TWorker {
+  public:
+    TCheckWorker(const TInput& input, std::vector<TChunk>& chunks, std::uint64_t spacing)
+        : MbrInput(input),
+          MbrChunks(chunks),
+          MbrSizeSpacing(spacing),
+          MbrLngStride(std::clamp<std::int64_t>(static_cast<std::int64_t>(spacing / 16),
+                                                kLeastStride, kStride)),
+          MbrReader(nullptr, TInput::kBlock) {}
+
+    // Counts and checks the chunk's tokens up to the first bad one, with a
+    // note every `spacing` bytes.
+    // A lack of memory is the band's failure (TBandScheduler runs it again
+    // alone); any other is the chunk's, judged in file order.
+    void Band(std::int64_t band, TBandOrder&) override {
+        TChunk& chunk = MbrChunks[static_cast<std::size_t>(band)];
+        chunk.MbrLngTokens = 0;
+        chunk.MbrBoolBad = false;
+        chunk.MbrVecNotes.clear();
+        chunk.MbrError = nullptr;
+        try {
+            Check(chunk);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            chunk.MbrError = std::current_exception();
+        }
+    }
+
+  private:
+    void Check(TChunk& chunk) {
+        MbrReader.RestartAt(MbrInput, chunk.MbrSizeFrom, chunk.MbrSizeTo, TInput::kBlock);
         std::uint64_t noted = 0;
         for (;;) {
-            const std::int64_t skipped = reader.SkipPlain(kStride);
+            const std::int64_t skipped = MbrReader.SkipPlain(MbrLngStride);
             chunk.MbrLngTokens += skipped;
-            if (reader.Offset() - noted >= spacing) {
-                noted = reader.Offset();
+            if (MbrReader.Offset() - noted >= MbrSizeSpacing) {
+                noted = MbrReader.Offset();
+                // Within the room had beforehand: no allocation here.
                 chunk.MbrVecNotes.push_back({chunk.MbrSizeFrom + noted, chunk.MbrLngTokens});
             }
-            if (skipped == kStride) {
+            if (skipped == MbrLngStride) {
                 continue;
             }
             const char* first;
             const char* last;
-            if (!reader.Next(first, last)) {
+            if (!MbrReader.Next(first, last)) {
                 break;
             }
             double ignored;
             if (!TNumberText::ParseDouble(first, last, ignored)) {
                 chunk.MbrBoolBad = true;
-                chunk.MbrStrBad.assign(first, std::min<std::ptrdiff_t>(last - first, 32));
+                chunk.MbrSizeBad = std::min<std::size_t>(static_cast<std::size_t>(last - first),
+                                                         sizeof chunk.MbrStrBad);
+                std::copy(first, first + chunk.MbrSizeBad, chunk.MbrStrBad);
                 break;
             }
             ++chunk.MbrLngTokens;
         }
-    } catch (const std::bad_alloc&) {
-        if (!retry) {
-            throw;
-        }
-        TChunk unchecked;
-        unchecked.MbrSizeFrom = chunk.MbrSizeFrom;
-        unchecked.MbrSizeTo = chunk.MbrSizeTo;
-        unchecked.MbrBoolUnchecked = true;
-        chunk = std::move(unchecked);
-    } catch (...) {
-        chunk.MbrError = std::current_exception();
     }
-}
+
+    const TInput& MbrInput;
+    std::vector<TChunk>& MbrChunks;
+    std::uint64_t MbrSizeSpacing;
+    std::int64_t MbrLngStride;
+    TTokenReader MbrReader;
+};
 
 }  // namespace
+
+std::uint64_t TBodyCheck::Spacing(std::uint64_t length, std::uint64_t most) {
+    return std::max<std::uint64_t>(kLeastSpacing, (length + most - 1) / most);
+}
 
 unsigned TBodyCheck::Threads(unsigned threads, std::uint64_t length) {
     const std::uint64_t wanted =
@@ -130,37 +161,16 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
         chunks[k].MbrSizeTo = from;
     }
     if (spacing == 0) {
-        spacing = std::max<std::uint64_t>(16 << 10, length / kMostNotes);
+        spacing = Spacing(length, kMostNotes);
     }
-    {
-        std::vector<std::jthread> workers;
-        std::uint64_t started = 1;
-        try {
-            workers.reserve(parts - 1);
-            for (; started < parts; ++started) {
-                workers.emplace_back(
-                    [&, started] { CheckChunk(input, chunks[started], spacing, true); });
-            }
-        } catch (const std::system_error&) {
-            // No more threads to be had: the rest is checked here.
-        } catch (const std::bad_alloc&) {
-        }
-        // This thread too leaves a chunk unchecked when memory is short while
-        // the workers run: they may have it back when they are done.
-        CheckChunk(input, chunks[0], spacing, true);
-        for (std::uint64_t k = started; k < parts; ++k) {
-            CheckChunk(input, chunks[k], spacing, true);
-        }
-    }
-    // What could not be checked for want of memory is checked here, one chunk
-    // at a time, once every worker is done: only when one thread's buffers
-    // cannot be had is memory short.
+    // Room for every note a chunk can take, had here: the threads allocate
+    // nothing (a note every `spacing` bytes, and one more).
     for (TChunk& chunk : chunks) {
-        if (chunk.MbrBoolUnchecked) {
-            chunk.MbrBoolUnchecked = false;
-            CheckChunk(input, chunk, spacing, false);
-        }
+        chunk.MbrVecNotes.reserve(
+            static_cast<std::size_t>((chunk.MbrSizeTo - chunk.MbrSizeFrom) / spacing + 2));
     }
+    TBandScheduler::Run(static_cast<std::int64_t>(parts), static_cast<unsigned>(parts),
+                        [&] { return std::make_unique<TCheckWorker>(input, chunks, spacing); });
     // The error a reader meets first: chunk by chunk in file order.
     const std::int64_t cells = std::int64_t{header.MbrLngColumns} * header.MbrLngRows;
     std::int64_t before = 0;
@@ -170,8 +180,7 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
             std::rethrow_exception(chunk.MbrError);
         }
         if (chunk.MbrBoolBad && before + chunk.MbrLngTokens < cells) {
-            const std::string& bad = chunk.MbrStrBad;
-            TARCGISScanner::ValueError(bad.data(), bad.data() + bad.size(),
+            TARCGISScanner::ValueError(chunk.MbrStrBad, chunk.MbrStrBad + chunk.MbrSizeBad,
                                        before + chunk.MbrLngTokens, header.MbrLngColumns);
         }
         for (const TNote& note : chunk.MbrVecNotes) {

@@ -26,17 +26,22 @@ class TBodyCheck {
     // Checks every token of the body (from offset `body` of `input`) up to
     // the last value the header expects, on `threads` threads (0: one per
     // processor this process may use, each given at least 4 MiB; at most 16),
-    // with a note every `spacing` bytes (0: at least 16 KiB, and at most 65536
-    // notes). Returns the notes in file order, the body's start first. Throws
-    // what a sequential reader meets first: the first bad value in file
-    // order, else the end-of-file message; the input's read message for a
-    // read error. A worker that cannot be started or cannot have its buffers
-    // leaves its share to the calling thread; only when that thread cannot
-    // have its buffers is std::bad_alloc thrown. Every thread is joined
-    // before it returns. Memory: 1 MiB a thread, and the notes.
+    // with a note every `spacing` bytes (0: Spacing(length, 65536)). Returns
+    // the notes in file order, the body's start first. Throws what a
+    // sequential reader meets first: the first bad value in file order, else
+    // the end-of-file message; the input's read message for a read error.
+    // The threads are TBandScheduler's: each thread's buffer (and room for
+    // its notes) is had before it starts, a thread that cannot be had leaves
+    // its share to the others, and only when the calling thread cannot have
+    // its buffer is std::bad_alloc thrown. Every thread is joined before it
+    // returns. Memory: 1 MiB a thread, and the notes.
     static std::vector<TNote> Check(const TInput& input, std::uint64_t body,
                                     const TARCGISScanner::THeader& header, unsigned threads,
                                     std::uint64_t spacing);
+
+    // The spacing of notes on a body of `length` bytes: at least 16 KiB, and
+    // at most `most` notes.
+    static std::uint64_t Spacing(std::uint64_t length, std::uint64_t most);
 
     // The threads Check would use for a body of `length` bytes.
     static unsigned Threads(unsigned threads, std::uint64_t length);

@@ -94,6 +94,17 @@ TGridWindow::TGridWindow(const TARCGISScanner::THeader& header, double x1, doubl
     MbrLngSouth = std::max(rows[0], rows[1]);
 }
 
+TGridWindow TGridWindow::Cells(const TARCGISScanner::THeader& header, std::int32_t west,
+                               std::int32_t north, std::int32_t columns, std::int32_t rows) {
+    TGridWindow window(header);
+    window.MbrBoolInside = true;
+    window.MbrLngWest = west;
+    window.MbrLngEast = west + columns - 1;
+    window.MbrLngNorth = north;
+    window.MbrLngSouth = north + rows - 1;
+    return window;
+}
+
 void TGridWindow::Corner(double& west, double& south) const {
     const TARCGISScanner::THeader& h = MbrHeader;
     const double cell = h.MbrDblCellSize;

@@ -19,6 +19,11 @@ namespace gridsnip::detail {
 class TGridWindow {
   public:
     TGridWindow(const TARCGISScanner::THeader& header, double x1, double y1, double x2, double y2);
+    // The cells of columns west .. west + columns - 1 and rows north ..
+    // north + rows - 1, which the caller found inside the grid (a whole load
+    // is the window of every cell).
+    static TGridWindow Cells(const TARCGISScanner::THeader& header, std::int32_t west,
+                             std::int32_t north, std::int32_t columns, std::int32_t rows);
 
     // False when a corner lies outside the grid (or is not a number).
     bool Inside() const { return MbrBoolInside; }
@@ -42,6 +47,8 @@ class TGridWindow {
     std::unique_ptr<TAxis> YCentres() const;
 
   private:
+    explicit TGridWindow(const TARCGISScanner::THeader& header) : MbrHeader(header) {}
+
     TARCGISScanner::THeader MbrHeader;
     bool MbrBoolInside = false;
     std::int32_t MbrLngWest = 0, MbrLngEast = 0, MbrLngNorth = 0, MbrLngSouth = 0;

@@ -18,6 +18,22 @@ void TInputFile::CheckUnchanged() const {
     }
 }
 
+void TInputFile::Require(const TState& state, bool sameDevice) {
+    TState now;
+    if (!MbrBoolPositional || !State(now)) {
+        FailRead();
+    }
+    TState expected = state;
+    if (!sameDevice) {
+        expected.MbrId.MbrSizeDevice = now.MbrId.MbrSizeDevice;
+    }
+    if (!(now == expected)) {
+        FailRead();
+    }
+    MbrOpened = state;
+    MbrOpened.MbrId = now.MbrId;
+}
+
 bool TInputFile::Identity(TFileId& id) const {
     return IdentityOf(MbrIntFd, id);
 }

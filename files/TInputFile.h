@@ -21,8 +21,9 @@ class TInputFile : public TInput {
     // Standard input, which stays open.
     TInputFile();
     // Opens the named file. Throws "Unable to open file NAME" when it cannot be
-    // opened for reading or is a folder.
-    explicit TInputFile(const std::string& name);
+    // opened for reading or is a folder. With `fileOnly`, opening never waits
+    // for a FIFO's writer (the caller refuses what is not Positional).
+    explicit TInputFile(const std::string& name, bool fileOnly = false);
     ~TInputFile() override;
     TInputFile(const TInputFile&) = delete;
     TInputFile& operator=(const TInputFile&) = delete;
@@ -43,14 +44,27 @@ class TInputFile : public TInput {
     // false when it cannot be had.
     static bool IdentityOf(int fd, TFileId& id);
 
-  private:
-    // What CheckUnchanged compares.
+    // What CheckUnchanged compares: the file's identity, size, and
+    // modification and change times (seconds and nanoseconds).
     struct TState {
         TFileId MbrId;
         std::uint64_t MbrSizeBytes = 0;
         std::int64_t MbrLngModified[2] = {0, 0}, MbrLngChanged[2] = {0, 0};
         bool operator==(const TState&) const = default;
     };
+    // The state of a positional input when it was opened.
+    const TState& Opened() const { return MbrOpened; }
+    // Takes `state` as the state the file had when it was opened (it was
+    // opened again, elsewhere or later, and must be the file it was then).
+    // Throws the read message when the state now is not `state`, the device
+    // compared only when `sameDevice`.
+    void Require(const TState& state, bool sameDevice);
+    // Names this host and its boot, so that device numbers are compared only
+    // where they mean the same device ("" when they cannot be had).
+    static std::string HostIdentity();
+    const std::string& Name() const { return MbrStrName; }
+
+  private:
     // The state now; false when it cannot be had.
     bool State(TState& state) const;
     // The read message, with the errno of the failed call (0: none failed).

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "files/TSystemError.h"
 
@@ -16,8 +17,11 @@ TInputFile::TInputFile() : MbrIntFd(0), MbrBoolOwned(false) {
     Describe();
 }
 
-TInputFile::TInputFile(const std::string& name) : MbrBoolOwned(true), MbrStrName(name) {
-    MbrIntFd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+TInputFile::TInputFile(const std::string& name, bool fileOnly)
+    : MbrBoolOwned(true), MbrStrName(name) {
+    // O_NONBLOCK opens a FIFO without waiting for its writer; a regular
+    // file's reads do not heed it.
+    MbrIntFd = open(name.c_str(), O_RDONLY | O_CLOEXEC | (fileOnly ? O_NONBLOCK : 0));
     int error = errno;
     struct stat status {};
     if (MbrIntFd >= 0 && (fstat(MbrIntFd, &status) != 0 || S_ISDIR(status.st_mode))) {
@@ -85,6 +89,24 @@ bool TInputFile::IdentityOf(int fd, TFileId& id) {
     }
     id = IdOf(status);
     return true;
+}
+
+std::string TInputFile::HostIdentity() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string identity = host;
+    // Device numbers may change at a boot: the boot's own identity where the
+    // system gives one.
+    const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char boot[64];
+        const ssize_t n = read(fd, boot, sizeof boot);
+        if (n > 0) {
+            identity.append(1, ' ').append(boot, static_cast<std::size_t>(n));
+        }
+        close(fd);
+    }
+    return identity;
 }
 
 std::size_t TInputFile::Read(char* to, std::size_t size) {

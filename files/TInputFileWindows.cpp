@@ -41,7 +41,7 @@ TInputFile::TInputFile() : MbrIntFd(0), MbrBoolOwned(false) {
     Describe();
 }
 
-TInputFile::TInputFile(const std::string& name)
+TInputFile::TInputFile(const std::string& name, bool)
     : MbrIntFd(-1), MbrBoolOwned(true), MbrStrName(name) {
     // Others may still read, write, rename or delete the file while it is
     // read, as on POSIX: CheckUnchanged finds any change. A folder does not
@@ -69,6 +69,25 @@ TInputFile::~TInputFile() {
     if (MbrBoolOwned) {
         _close(MbrIntFd);  // closes the handle too
     }
+}
+
+std::string TInputFile::HostIdentity() {
+    wchar_t host[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(host, &size)) {
+        return std::string();
+    }
+    // The boot: the time the system started, to the second.
+    const ULONGLONG up = GetTickCount64() / 1000;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG seconds =
+        ((static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime) / 10000000;
+    std::string identity;
+    for (DWORD k = 0; k < size; ++k) {
+        identity.push_back(static_cast<char>(host[k] < 128 ? host[k] : '?'));
+    }
+    return identity + ' ' + std::to_string((seconds - up) / 2);
 }
 
 void TInputFile::Describe() {

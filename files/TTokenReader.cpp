@@ -11,29 +11,40 @@ namespace gridsnip::detail {
 TTokenReader::TTokenReader(TFill fill, std::size_t block)
     : MbrFill(std::move(fill)), MbrPtrBuffer(new char[block]), MbrSizeCapacity(block) {}
 
+std::size_t TTokenReader::TRange::Read(char* buffer, std::size_t size) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>({static_cast<std::uint64_t>(size),
+                                 static_cast<std::uint64_t>(MbrSizeMost), MbrSizeTo - MbrSizeAt}));
+    if (want == 0) {
+        return 0;
+    }
+    const std::size_t n = MbrPtrInput->ReadAt(buffer, want, MbrSizeAt);
+    if (n == 0) {
+        MbrPtrInput->FailRead();  // shorter than it was at the start
+    }
+    MbrSizeAt += n;
+    // The file is found unchanged every block read, so that a file
+    // rewritten while it is read stops the read early, not only at its end.
+    MbrSizeUnchecked += n;
+    if (MbrSizeUnchecked >= TInput::kBlock) {
+        MbrPtrInput->CheckUnchanged();
+        MbrSizeUnchecked = 0;
+    }
+    return n;
+}
+
 TTokenReader::TFill TTokenReader::Range(const TInput& input, std::uint64_t from, std::uint64_t to,
                                         std::size_t most) {
-    return [&input, at = from, to, most, unchecked = std::uint64_t{0}](
-               char* buffer, std::size_t size) mutable -> std::size_t {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(
-            {static_cast<std::uint64_t>(size), static_cast<std::uint64_t>(most), to - at}));
-        if (want == 0) {
-            return 0;
-        }
-        const std::size_t n = input.ReadAt(buffer, want, at);
-        if (n == 0) {
-            input.FailRead();  // shorter than it was at the start
-        }
-        at += n;
-        // The file is found unchanged every block read, so that a file
-        // rewritten while it is read stops the read early, not only at its end.
-        unchecked += n;
-        if (unchecked >= TInput::kBlock) {
-            input.CheckUnchanged();
-            unchecked = 0;
-        }
-        return n;
+    return [range = TRange{&input, from, to, most, 0}](char* buffer,
+                                                       std::size_t size) mutable -> std::size_t {
+        return range.Read(buffer, size);
     };
+}
+
+void TTokenReader::RestartAt(const TInput& input, std::uint64_t from, std::uint64_t to,
+                             std::size_t most) {
+    Restart(nullptr);
+    MbrRange = TRange{&input, from, to, most, 0};
 }
 
 void TTokenReader::Grow(std::size_t capacity) {
@@ -67,7 +78,9 @@ bool TTokenReader::Refill() {
     if (MbrSizeEnd == MbrSizeCapacity) {
         Grow(MbrSizeCapacity * 2);  // one token fills the buffer
     }
-    const std::size_t n = MbrFill(MbrPtrBuffer.get() + MbrSizeEnd, MbrSizeCapacity - MbrSizeEnd);
+    char* to = MbrPtrBuffer.get() + MbrSizeEnd;
+    const std::size_t room = MbrSizeCapacity - MbrSizeEnd;
+    const std::size_t n = MbrFill ? MbrFill(to, room) : MbrRange.Read(to, room);
     if (n == 0) {
         MbrBoolEnded = true;
         return false;

@@ -27,6 +27,10 @@ class TTokenReader {
 
     // Starts over on other bytes, keeping the buffer.
     void Restart(TFill fill);
+    // Starts over on the bytes [from, to) of a positional input, as Range
+    // reads them, keeping the buffer; allocates nothing (a thread of phase 2
+    // restarts so at every band).
+    void RestartAt(const TInput& input, std::uint64_t from, std::uint64_t to, std::size_t most);
 
     // Skips white space and at most `count` tokens that are plain numbers
     // (TTextKernels::SkipPlain); returns how many it skipped. It stops early at a
@@ -64,11 +68,21 @@ class TTokenReader {
     std::uint64_t Offset() const { return MbrSizeBase + MbrSizeCursor; }
 
   private:
+    // The bytes of a positional input that Range and RestartAt read.
+    struct TRange {
+        const TInput* MbrPtrInput = nullptr;
+        std::uint64_t MbrSizeAt = 0, MbrSizeTo = 0;
+        std::size_t MbrSizeMost = 0;
+        std::uint64_t MbrSizeUnchecked = 0;
+        std::size_t Read(char* buffer, std::size_t size);
+    };
+
     // Keeps [cursor, end) and reads more behind it; false when nothing came.
     bool Refill();
     void Grow(std::size_t capacity);
 
     TFill MbrFill;
+    TRange MbrRange;  // read when MbrFill is empty
     // Not zeroed: only what was read is ever looked at.
     std::unique_ptr<char[]> MbrPtrBuffer;
     std::size_t MbrSizeCapacity;

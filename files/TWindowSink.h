@@ -41,9 +41,10 @@ class TWindowSink {
     virtual void EndRow() = 0;
 
     // A lane for one thread of phase 2 (TWindowLane), asked for after Begin
-    // on the reader's thread, once per thread; every band of the lanes is
-    // handed on before Finish. Null (the default): the sink takes its rows on
-    // one thread, by Take and EndRow.
+    // on the reader's thread, once per thread, before the thread starts (the
+    // lane's buffers are had then); every band of the lanes is handed on
+    // before Finish. Null (the default): the sink takes its rows on one
+    // thread, by Take and EndRow.
     virtual std::unique_ptr<TWindowLane> Lane();
 
     virtual void Finish() = 0;

@@ -8,9 +8,11 @@
 #include <random>
 #include <sstream>
 
+#include <gridsnip/files/TARCGISGridFile.h>
 #include "TCropReference.h"
 #include "TestSupport.h"
 #include "files/TARCGISReader.h"
+#include "files/TOpenGridFile.h"
 
 using namespace gridsnip::detail;
 
@@ -44,6 +46,59 @@ std::string RandomValue(std::mt19937& random) {
         default:
             return std::to_string(static_cast<double>(random() % 100000) / 100).substr(0, 7);
     }
+}
+
+// A seeded random grid of `trial`: windows of every shape, bodies of every
+// kind of token, some broken (bad tokens, some after the last expected value,
+// or a body cut short), corners inside, outside and on cell boundaries.
+struct TRandomGrid {
+    std::string MbrStrText;
+    double MbrDblCorners[4];
+};
+
+TRandomGrid RandomGrid(std::mt19937& random, int trial) {
+    const double cells[] = {1, 0.5, 0.1, 1.0 / 3, 0.000833333333333333, 0.008333333333333333};
+    // Windows of every shape: single cells, rows, columns, the whole grid.
+    const int columns = 1 + static_cast<int>(random() % (trial % 3 == 0 ? 40 : 6));
+    const int rows = 1 + static_cast<int>(random() % (trial % 3 == 1 ? 40 : 6));
+    const double cell = cells[random() % 6];
+    const double west = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
+    const double south = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
+    std::ostringstream grid;
+    grid.precision(17);
+    grid << "ncols " << columns << "\nnrows " << rows << "\nxllcorner " << west << "\nyllcorner "
+         << south << "\ncellsize " << cell << "\nNODATA_value "
+         << (random() % 2 ? "-9999" : "-3.4028234663852886e+38") << "\n";
+    std::vector<std::string> tokens;
+    for (int i = 0; i < columns * rows + static_cast<int>(random() % 3); ++i) {
+        tokens.push_back(RandomValue(random));
+    }
+    // Broken bodies: several bad tokens (some after the last expected
+    // value, where they do not count), or a body cut short.
+    const unsigned damage = random() % 8;
+    if (damage <= 1) {
+        for (unsigned k = 0; k <= random() % 3; ++k) {
+            tokens[random() % tokens.size()] = damage == 0 ? "1,5" : "--3";
+        }
+    }
+    if (damage == 2) {
+        tokens.resize(random() % tokens.size());
+    }
+    const std::string separators[] = {" ", "\n", "\r\n", "\t ", "  "};
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        grid << tokens[i] << separators[random() % 5];
+    }
+    // Corners inside, outside, and exactly on cell boundaries.
+    const auto coordinate = [&](double origin, int count) {
+        const int k = static_cast<int>(random() % static_cast<unsigned>(count + 3)) - 1;
+        double v = origin;
+        for (int i = 0; i < k; ++i)
+            v += cell;
+        return random() % 2 ? v : v + cell * static_cast<double>(random() % 100) / 100;
+    };
+    const double corners[4] = {coordinate(west, columns), coordinate(south, rows),
+                               coordinate(west, columns), coordinate(south, rows)};
+    return {grid.str(), {corners[0], corners[1], corners[2], corners[3]}};
 }
 
 // The engine in one of its ways of reading: a file split across 1 to 4
@@ -167,54 +222,15 @@ std::string CellsOf(const std::function<TARCGISReader::TCells()>& read, bool noD
 TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
     ForEachKernelForm([&](TTextKernels::TForm) {
         std::mt19937 random(2026);
-        const double cells[] = {1, 0.5, 0.1, 1.0 / 3, 0.000833333333333333, 0.008333333333333333};
         int windows = 0, badValues = 0, shortBodies = 0, outside = 0, unsetCorners = 0;
         for (int trial = 0; trial < 3000; ++trial) {
-            // Windows of every shape: single cells, rows, columns, the whole grid.
-            const int columns = 1 + static_cast<int>(random() % (trial % 3 == 0 ? 40 : 6));
-            const int rows = 1 + static_cast<int>(random() % (trial % 3 == 1 ? 40 : 6));
-            const double cell = cells[random() % 6];
-            const double west = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
-            const double south = static_cast<double>(static_cast<int>(random() % 200) - 100) / 8;
-            std::ostringstream grid;
-            grid.precision(17);
-            grid << "ncols " << columns << "\nnrows " << rows << "\nxllcorner " << west
-                 << "\nyllcorner " << south << "\ncellsize " << cell << "\nNODATA_value "
-                 << (random() % 2 ? "-9999" : "-3.4028234663852886e+38") << "\n";
-            std::vector<std::string> tokens;
-            for (int i = 0; i < columns * rows + static_cast<int>(random() % 3); ++i) {
-                tokens.push_back(RandomValue(random));
-            }
-            // Broken bodies: several bad tokens (some after the last expected
-            // value, where they do not count), or a body cut short.
-            const unsigned damage = random() % 8;
-            if (damage <= 1) {
-                for (unsigned k = 0; k <= random() % 3; ++k) {
-                    tokens[random() % tokens.size()] = damage == 0 ? "1,5" : "--3";
-                }
-            }
-            if (damage == 2) {
-                tokens.resize(random() % tokens.size());
-            }
-            const std::string separators[] = {" ", "\n", "\r\n", "\t ", "  "};
-            for (std::size_t i = 0; i < tokens.size(); ++i) {
-                grid << tokens[i] << separators[random() % 5];
-            }
-            // Corners inside, outside, and exactly on cell boundaries.
-            const auto coordinate = [&](double origin, int count) {
-                const int k = static_cast<int>(random() % static_cast<unsigned>(count + 3)) - 1;
-                double v = origin;
-                for (int i = 0; i < k; ++i)
-                    v += cell;
-                return random() % 2 ? v : v + cell * static_cast<double>(random() % 100) / 100;
-            };
-            const double corners[4] = {coordinate(west, columns), coordinate(south, rows),
-                                       coordinate(west, columns), coordinate(south, rows)};
-            const TCropOutcome plain = TCropReference::Plain(grid.str(), corners);
+            const TRandomGrid generated = RandomGrid(random, trial);
+            const double(&corners)[4] = generated.MbrDblCorners;
+            const TCropOutcome plain = TCropReference::Plain(generated.MbrStrText, corners);
             const TWay way = RandomWay(random);
             // The library's loads: the stream and the parallel whole loads equal
             // the plain load, the windowed loads equal Extract of it.
-            const std::string text = grid.str();
+            const std::string text = generated.MbrStrText;
             const auto memory = [&] {
                 return TMemoryInput(text, way.MbrSizePiece, way.MbrBoolPositional);
             };
@@ -287,11 +303,11 @@ TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
                       })),
                       window)
                 << text;
-            ASSERT_EQ(TCropReference::Engine(grid.str(), corners, way.MbrSizePiece,
+            ASSERT_EQ(TCropReference::Engine(generated.MbrStrText, corners, way.MbrSizePiece,
                                              way.MbrBoolPositional, way.MbrOptions),
                       plain)
-                << grid.str() << corners[0] << " " << corners[1] << " " << corners[2] << " "
-                << corners[3] << (way.MbrBoolPositional ? " file, " : " stream, ")
+                << generated.MbrStrText << corners[0] << " " << corners[1] << " " << corners[2]
+                << " " << corners[3] << (way.MbrBoolPositional ? " file, " : " stream, ")
                 << way.MbrOptions.MbrIntThreads << " threads, pieces of " << way.MbrSizePiece;
             if (plain.MbrIntStatus == 0) {
                 ++windows;
@@ -310,6 +326,92 @@ TEST(TCropEquivalence, EngineAndPlainCropsAgree) {
         EXPECT_GT(outside, 800);
         EXPECT_GT(unsetCorners, 60);
     });
+}
+
+// An opened file: every read (the whole grid, windows, ranges of cells)
+// equals the plain load, and Extract of it, bit for bit, on 1 to 4 threads
+// with notes every few bytes; a broken body is refused at Open with the
+// load's message. Every tenth grid goes through the public class as well.
+TEST(TCropEquivalence, OpenedFileReadsEqualTheLoads) {
+    std::mt19937 random(2029);
+    TempDir dir;
+    const std::string name = dir.Path("grid.asc");
+    int opened = 0, refused = 0, outside = 0, ranges = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        const TRandomGrid generated = RandomGrid(random, trial);
+        const std::string& text = generated.MbrStrText;
+        const double(&corners)[4] = generated.MbrDblCorners;
+        WriteFile(name, text);
+        const std::string whole = Outcome([&] { return TCropReference::Load(text).release(); });
+        TReadOptions options;
+        options.MbrIntThreads = 1 + static_cast<unsigned>(random() % 4);
+        options.MbrSizeNoteSpacing = 1 + random() % 64;
+        std::unique_ptr<TOpenGridFile> file;
+        std::unique_ptr<TARCGISGridFile> open;
+        try {
+            file = std::make_unique<TOpenGridFile>(name, options);
+        } catch (const TGridError& error) {
+            ASSERT_EQ(std::string("error: ") + error.what(), whole) << text;
+            ASSERT_EQ(MessageOf([&] { open.reset(TARCGISGridFile::Open(name)); }), error.what());
+            ++refused;
+            continue;
+        }
+        ++opened;
+        ASSERT_EQ(Outcome([&] { return file->Load(options).release(); }), whole) << text;
+        const TPoint nw(corners[0], corners[1]), se(corners[2], corners[3]);
+        const std::unique_ptr<TMap> loaded = TCropReference::Load(text);
+        const std::string window =
+            Outcome([&] { return TMapTools::Extract(loaded.get(), &nw, &se); });
+        outside += window.rfind("error: ", 0) == 0 ? 1 : 0;
+        ASSERT_EQ(Outcome([&] { return file->LoadWindow(&nw, &se, options).release(); }), window)
+            << text;
+        ASSERT_EQ(Outcome([&] { return file->LoadWindow(&nw, nullptr, options).release(); }),
+                  Outcome([&] { return TMapTools::Extract(loaded.get(), &nw, nullptr); }));
+        if (trial % 10 == 0) {
+            open.reset(TARCGISGridFile::Open(name));
+            ASSERT_EQ(open->GetColumns(), loaded->MbrLngXDim);
+            ASSERT_EQ(open->GetRows(), loaded->MbrLngYDim);
+            ASSERT_EQ(Outcome([&] { return open->Load(); }), whole);
+            ASSERT_EQ(Outcome([&] {
+                          return open->LoadWindow(const_cast<TPoint*>(&nw),
+                                                  const_cast<TPoint*>(&se));
+                      }),
+                      window);
+        }
+        // Ranges of cells of every shape, into a buffer with one cell to spare
+        // that no read may touch.
+        for (int k = 0; k < 3; ++k) {
+            const auto pick = [&](std::int32_t count, std::int32_t& first, std::int32_t& size) {
+                first = static_cast<std::int32_t>(random() % static_cast<unsigned>(count));
+                size =
+                    1 + static_cast<std::int32_t>(random() % static_cast<unsigned>(count - first));
+            };
+            std::int32_t column, row, columns, rows;
+            pick(loaded->MbrLngXDim, column, columns);
+            pick(loaded->MbrLngYDim, row, rows);
+            const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+            std::vector<double> buffer(cells + 1, 12345.0);
+            if (trial % 10 == 0) {
+                open->ReadCells(column, row, columns, rows, buffer.data(), cells);
+            } else {
+                file->ReadCells(column, row, columns, rows, buffer.data(), cells, options);
+            }
+            for (std::int32_t r = 0; r < rows; ++r) {
+                ASSERT_EQ(std::memcmp(buffer.data() + static_cast<std::size_t>(r) * columns,
+                                      loaded->MbrVecValues[row + r].data() + column,
+                                      static_cast<std::size_t>(columns) * sizeof(double)),
+                          0)
+                    << text << column << " " << row << " " << columns << " " << rows;
+            }
+            ASSERT_EQ(buffer[cells], 12345.0);
+            ++ranges;
+        }
+    }
+    // Every kind of outcome was exercised.
+    EXPECT_GT(opened, 800);
+    EXPECT_GT(refused, 300);
+    EXPECT_GT(outside, 200);
+    EXPECT_GT(ranges, 2400);
 }
 
 TEST(TCropEquivalence, GridsWiderAndTallerThanTwoToThe24) {

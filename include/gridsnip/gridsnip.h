@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gridsnip/files/TARCGISFileTools.h>
+#include <gridsnip/files/TARCGISGridFile.h>
 #include <gridsnip/grid/TAxis.h>
 #include <gridsnip/grid/TAxisTools.h>
 #include <gridsnip/grid/TGridError.h>

@@ -56,3 +56,40 @@ class RowWriter:
         """Writes the next rows; with last, puts the companion, then the grid, in place."""
     def abort(self) -> None:
         """Gives up: the target keeps its old content."""
+
+class GridFile:
+    """A grid file opened and checked once (its header, the notes of its body, its
+    identity), then read by window from any thread, each read costing its cells."""
+
+    def __init__(self, path: bytes, threads: int = ...) -> None:
+        """Opens the file named `path` and checks it; raises as read does. A FIFO or
+        any other file that is not a regular file is refused (OSError)."""
+    @staticmethod
+    def from_state(state: bytes) -> "GridFile":
+        """A GridFile from state(): opens the file on first use, checking that it is
+        the file saved (OSError otherwise); ValueError for a malformed state."""
+    @property
+    def header(self) -> Tuple[int, int, float, float, float, float]:
+        """(ncols, nrows, xllcorner, yllcorner, cellsize, nodata)"""
+    def read(self, threads: int = ...) -> _Parts:
+        """(values, xllcorner, yllcorner, cellsize, nodata) of the whole grid."""
+    def read_window(
+        self, nw_lon: float, nw_lat: float, se_lon: float, se_lat: float, threads: int = ...
+    ) -> _Parts:
+        """(values, xllcorner, yllcorner, cellsize, nodata) of the window between two
+        corners."""
+    def read_into(
+        self,
+        first_col: int,
+        first_row: int,
+        ncols: int,
+        nrows: int,
+        out: np.ndarray,
+        threads: int = ...,
+    ) -> None:
+        """The cells of a range into `out`, a writable C-contiguous float64 array of
+        exactly nrows * ncols elements; checked before anything is read."""
+    def state(self) -> bytes:
+        """An opaque, versioned serialisation for from_state."""
+    def close(self) -> None:
+        """Lets the file go once the reads under way end; later reads raise ValueError."""

@@ -15,7 +15,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <gridsnip/grid/TGridError.h>
@@ -25,8 +24,10 @@
 #include "files/TARCGISHeaderWriter.h"
 #include "files/TARCGISReader.h"
 #include "files/TInputFile.h"
+#include "files/TOpenGridFile.h"
 #include "files/TReadCancelled.h"
 #include "files/TSystemError.h"
+#include "files/TThread.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
 
@@ -126,28 +127,41 @@ class TPythonStream : public TInput {
 // thread looks for signals every 50 ms (PyErr_CheckSignals, which runs Python's
 // handlers: Ctrl-C raises KeyboardInterrupt there). A handler that raises sets
 // `cancel`, which stops the reader at its next read; the worker is joined
-// either way, and the handler's exception is what the caller gets.
+// either way, and the handler's exception is what the caller gets. The worker
+// is the reader's own kind of thread (TThread), with a small stack unless it
+// runs Python code (a file object's reads); where no thread can be had, the
+// work runs here, the GIL released, and signals are looked at after it.
 template <typename Work>
-void RunWatched(std::atomic<bool>& cancel, Work work) {
-    std::exception_ptr error;
+void RunWatched(std::atomic<bool>& cancel, Work work, bool python = false) {
+    struct TRun {
+        Work* MbrPtrWork;
+        std::exception_ptr MbrError;
+        std::mutex MbrLock;
+        std::condition_variable MbrDoneSignal;
+        bool MbrBoolDone = false;
+        static void Run(void* run) {
+            TRun& self = *static_cast<TRun*>(run);
+            try {
+                (*self.MbrPtrWork)();
+            } catch (...) {
+                self.MbrError = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> guard(self.MbrLock);
+            self.MbrBoolDone = true;
+            self.MbrDoneSignal.notify_all();
+        }
+    } run{&work, nullptr, {}, {}, false};
     bool interrupted = false;
     {
         py::gil_scoped_release release;
-        std::mutex lock;
-        std::condition_variable doneSignal;
-        bool done = false;
-        std::thread worker([&] {
-            try {
-                work();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> guard(lock);
-            done = true;
-            doneSignal.notify_all();
-        });
-        std::unique_lock<std::mutex> held(lock);
-        while (!doneSignal.wait_for(held, std::chrono::milliseconds(50), [&] { return done; })) {
+        TThread worker;
+        // A file object's Python code needs a stack of the usual size.
+        if (!worker.Start(TRun::Run, &run, python ? std::size_t{8} << 20 : std::size_t{1} << 20)) {
+            TRun::Run(&run);
+        }
+        std::unique_lock<std::mutex> held(run.MbrLock);
+        while (!run.MbrDoneSignal.wait_for(held, std::chrono::milliseconds(50),
+                                           [&] { return run.MbrBoolDone; })) {
             if (interrupted) {
                 continue;
             }
@@ -163,13 +177,13 @@ void RunWatched(std::atomic<bool>& cancel, Work work) {
             held.lock();
         }
         held.unlock();
-        worker.join();
+        worker.Join();
     }
     if (interrupted) {
         throw py::error_already_set();
     }
-    if (error) {
-        std::rethrow_exception(error);
+    if (run.MbrError) {
+        std::rethrow_exception(run.MbrError);
     }
 }
 
@@ -220,15 +234,18 @@ py::tuple ReadFrom(py::object source, int threads, Read read) {
         stream.emplace(source);
     }
     TARCGISReader::TCells cells;
-    RunWatched(cancel, [&] {
-        // Opened here, without the GIL: opening a FIFO waits for its writer.
-        if (stream) {
-            cells = read(*stream, options);
-        } else {
-            TInputFile file(name);
-            cells = read(file, options);
-        }
-    });
+    RunWatched(
+        cancel,
+        [&] {
+            // Opened here, without the GIL: opening a FIFO waits for its writer.
+            if (stream) {
+                cells = read(*stream, options);
+            } else {
+                TInputFile file(name);
+                cells = read(file, options);
+            }
+        },
+        stream.has_value());
     return Hand(std::move(cells));
 }
 
@@ -358,6 +375,161 @@ void BindRowWriter(py::module_& m) {
         .def("abort", &TRowWriter::Abort, "Gives up: the target keeps its old content.");
 }
 
+// gridsnip._gridsnip.GridFile: a grid file opened and checked once
+// (TOpenGridFile), read by window from any thread. One made from a state
+// opens its file on first use, checking that it is the file the state
+// describes, never checking its body again. close() lets the file go once the
+// reads still running are done (each holds the file while it reads).
+class TPyGridFile {
+  public:
+    TPyGridFile(const std::string& path, int threads) {
+        std::atomic<bool> cancel{false};
+        TReadOptions options = Options(threads, cancel);
+        RunWatched(cancel, [&] { MbrFile = std::make_shared<TOpenGridFile>(path, options); });
+        MbrHeader = MbrFile->Grid().Header();
+    }
+
+    static std::unique_ptr<TPyGridFile> FromState(const py::bytes& state) {
+        std::string bytes = state;
+        auto file = std::unique_ptr<TPyGridFile>(new TPyGridFile());
+        try {
+            file->MbrSaved = TOpenGridFile::Parse(bytes);
+        } catch (const TGridError& error) {
+            throw py::value_error(error.what());
+        }
+        file->MbrStrState = std::move(bytes);
+        file->MbrHeader = file->MbrSaved->MbrHeader;
+        return file;
+    }
+
+    py::tuple Header() const {
+        const TGridFile::THeader& h = MbrHeader;
+        return py::make_tuple(h.MbrLngColumns, h.MbrLngRows, h.MbrDblXCorner, h.MbrDblYCorner,
+                              h.MbrDblCellSize, h.MbrDblNoData);
+    }
+
+    py::tuple Read(int threads) {
+        TARCGISReader::TCells cells;
+        Watch(threads, [&](const TOpenGridFile& file, const TReadOptions& options) {
+            cells = file.Cells(options);
+        });
+        return Hand(std::move(cells));
+    }
+
+    py::tuple ReadWindow(double x1, double y1, double x2, double y2, int threads) {
+        TARCGISReader::TCells cells;
+        Watch(threads, [&](const TOpenGridFile& file, const TReadOptions& options) {
+            cells = file.WindowCells(x1, y1, x2, y2, options);
+        });
+        return Hand(std::move(cells));
+    }
+
+    void ReadInto(std::int32_t firstColumn, std::int32_t firstRow, std::int32_t columns,
+                  std::int32_t rows, const py::object& target, int threads) {
+        // Taken as it is: an object converted to a new array would take the
+        // values and drop them.
+        if (!py::isinstance<py::array>(target)) {
+            throw py::type_error("out must be a numpy array of float64");
+        }
+        py::array out = py::reinterpret_borrow<py::array>(target);
+        if (!out.dtype().is(py::dtype::of<double>())) {
+            throw py::type_error("out must be a numpy array of float64");
+        }
+        if (!(out.flags() & py::array::c_style) || !out.writeable()) {
+            throw py::value_error("out must be a writable C-contiguous array");
+        }
+        const auto size = static_cast<std::size_t>(out.size());
+        if (columns < 0 || rows < 0 ||
+            size != static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {
+            throw py::value_error("out must hold exactly nrows * ncols elements");
+        }
+        double* buffer = static_cast<double*>(out.mutable_data());
+        // The array stays alive while its memory is written: `out` is held.
+        Watch(threads, [&](const TOpenGridFile& file, const TReadOptions& options) {
+            file.ReadCells(firstColumn, firstRow, columns, rows, buffer, size, options);
+        });
+    }
+
+    py::bytes State() {
+        std::string state;
+        std::atomic<bool> cancel{false};
+        const std::shared_ptr<const TOpenGridFile> file = Held(cancel, 1);
+        if (file) {
+            state = file->State();
+        } else {
+            state = MbrStrState;
+        }
+        return py::bytes(state);
+    }
+
+    void Close() {
+        const std::lock_guard<std::mutex> lock(MbrMutex);
+        MbrBoolClosed = true;
+        MbrFile.reset();
+        MbrSaved.reset();
+    }
+
+  private:
+    TPyGridFile() = default;
+
+    static TReadOptions Options(int threads, std::atomic<bool>& cancel) {
+        if (threads < 0) {
+            throw py::value_error("threads must be 0 (every processor) or more");
+        }
+        TReadOptions options;
+        options.MbrIntThreads = static_cast<unsigned>(threads);
+        options.MbrPtrCancel = &cancel;
+        return options;
+    }
+
+    // The file to read, opened now when made from a state; null (with
+    // `open` 1) when made from a state and not yet opened. Throws ValueError
+    // once closed.
+    std::shared_ptr<const TOpenGridFile> Held(std::atomic<bool>& cancel, int open) {
+        std::shared_ptr<const TSaved> saved;
+        {
+            const std::lock_guard<std::mutex> lock(MbrMutex);
+            if (MbrBoolClosed) {
+                throw py::value_error("I/O operation on closed file");
+            }
+            if (MbrFile || open == 1) {
+                return MbrFile;
+            }
+            saved = MbrSaved;
+        }
+        // Opened without the GIL; two threads may both open it, and the
+        // first to finish is kept.
+        std::shared_ptr<TOpenGridFile> opened;
+        RunWatched(cancel, [&] { opened = std::make_shared<TOpenGridFile>(*saved); });
+        const std::lock_guard<std::mutex> lock(MbrMutex);
+        if (MbrBoolClosed) {
+            throw py::value_error("I/O operation on closed file");
+        }
+        if (!MbrFile) {
+            MbrFile = std::move(opened);
+            MbrSaved.reset();
+        }
+        return MbrFile;
+    }
+
+    // Runs read(file, options) with the GIL released, Ctrl-C stopping it.
+    template <typename Read>
+    void Watch(int threads, Read read) {
+        std::atomic<bool> cancel{false};
+        const TReadOptions options = Options(threads, cancel);
+        const std::shared_ptr<const TOpenGridFile> file = Held(cancel, 0);
+        RunWatched(cancel, [&] { read(*file, options); });
+    }
+
+    using TSaved = TOpenGridFile::TSaved;
+    std::mutex MbrMutex;
+    bool MbrBoolClosed = false;
+    std::shared_ptr<const TOpenGridFile> MbrFile;
+    std::shared_ptr<const TSaved> MbrSaved;  // made from a state, not yet opened
+    std::string MbrStrState;
+    TGridFile::THeader MbrHeader;
+};
+
 }  // namespace
 
 PYBIND11_MODULE(_gridsnip, m) {
@@ -448,4 +620,27 @@ PYBIND11_MODULE(_gridsnip, m) {
         py::arg("start"), py::arg("step"), py::arg("segments"),
         "The last edge formed from `start` by `segments` successive additions of `step`.");
     BindRowWriter(m);
+    py::class_<TPyGridFile>(m, "GridFile",
+                            "A grid file opened and checked once, then read by window.")
+        .def(py::init([](py::bytes path, int threads) {
+                 return std::make_unique<TPyGridFile>(std::string(path), threads);
+             }),
+             py::arg("path"), py::arg("threads") = 0,
+             "Opens the file named `path` (bytes) and checks it; raises as read does.")
+        .def_static("from_state", &TPyGridFile::FromState, py::arg("state"),
+                    "A GridFile from state(): opens the file on first use.")
+        .def_property_readonly("header", &TPyGridFile::Header,
+                               "(ncols, nrows, xllcorner, yllcorner, cellsize, nodata)")
+        .def("read", &TPyGridFile::Read, py::arg("threads") = 0,
+             "(values, xllcorner, yllcorner, cellsize, nodata) of the whole grid.")
+        .def("read_window", &TPyGridFile::ReadWindow, py::arg("nw_lon"), py::arg("nw_lat"),
+             py::arg("se_lon"), py::arg("se_lat"), py::arg("threads") = 0,
+             "(values, xllcorner, yllcorner, cellsize, nodata) of the window between two corners.")
+        .def("read_into", &TPyGridFile::ReadInto, py::arg("first_col"), py::arg("first_row"),
+             py::arg("ncols"), py::arg("nrows"), py::arg("out"), py::arg("threads") = 0,
+             "The cells of a range into `out`, a writable C-contiguous float64 array of "
+             "nrows * ncols elements.")
+        .def("state", &TPyGridFile::State,
+             "An opaque, versioned serialisation (bytes) for GridFile.from_state.")
+        .def("close", &TPyGridFile::Close, "Lets the file go; later reads raise ValueError.");
 }
