@@ -191,13 +191,17 @@ def change(path, how):
 CHANGES = ["same size", "longer", "shorter", "renamed over", "removed"]
 
 
-def old_or_error(read, name):
+def old_or_error(read, name, how):
     """'old' when the read gave the old cells, 'error' when it raised OSError with the
-    read message; anything else fails the test."""
+    read message (or, for a file removed before a copy opened it, the open message);
+    anything else fails the test."""
     try:
         values = read()
     except OSError as error:
-        assert str(error).endswith(f"Unable to read file {name}"), str(error)
+        messages = [f"Unable to read file {name}"]
+        if how == "removed":
+            messages.append(f"Unable to open file {name}")
+        assert any(str(error).endswith(message) for message in messages), str(error)
         return "error"
     assert np.all(np.asarray(values) == 1.5), values
     return "old"
@@ -212,7 +216,7 @@ def test_a_file_changed_after_open_never_gives_new_cells(tmp_path, how):
         assert f[0, 0] == 1.5
         change(path, how)
         outcomes = {
-            old_or_error(read, path)
+            old_or_error(read, path, how)
             for read in (
                 lambda: f.read().values,
                 lambda: f[1:, 2:],
@@ -234,7 +238,11 @@ def test_a_file_changed_after_open_never_gives_new_cells(tmp_path, how):
     )
     done = subprocess.run([sys.executable, "-c", script], input=pickled, capture_output=True,
                           check=True)
-    assert done.stdout.decode().strip() in (f"Unable to read file {path}", str([[1.5] * 4] * 3))
+    assert done.stdout.decode().strip() in (
+        f"Unable to read file {path}",
+        f"[Errno 2] Unable to open file {path}",
+        str([[1.5] * 4] * 3),
+    )
 
 
 def test_pickles_share_one_open_file_and_carry_the_projection(tmp_path):
