@@ -38,6 +38,7 @@ def test_to_dask_and_from_array_equal_read(grid_path, scheduler):
             with dask.config.set(scheduler=scheduler, num_workers=2):
                 assert same_bits(array.compute(), whole)
                 assert same_bits(array[5:30:4, ::-3].compute(), whole[5:30:4, ::-3])
+                assert same_bits(array[[30, 2, 2]][:, [4, 0]].compute(), whole[[30, 2, 2]][:, [4, 0]])
     assert arrays[0].chunks == ((37,), (23,))  # bands of whole rows
 
 
