@@ -196,7 +196,8 @@ class GridFile:
             return out[:, 0]
         return out
 
-    def __array__(self, dtype: Any = None) -> np.ndarray:
+    def __array__(self, dtype: Any = None, copy: Any = None) -> np.ndarray:
+        """The whole grid (numpy.asarray(f)): always a new array."""
         values = self._read(Ellipsis, self._threads)
         return values if dtype is None else values.astype(dtype)
 
