@@ -346,14 +346,11 @@ class TRowWriter {
 
     // Writes the rows of `values` (rows x columns, C order) after those
     // written before; with `last`, they are the grid's last rows, and the
-    // companion, then the grid, are put in place. A write that fails leaves
-    // the writer aborted.
+    // companion, then the grid, are put in place. A write that fails or is
+    // refused leaves the writer aborted.
     void Write(py::array_t<double, py::array::c_style | py::array::forcecast> values, bool last) {
-        if (values.ndim() != 2 || values.shape(1) != MbrColumns) {
-            throw py::value_error("a band of rows must be 2-D with " + std::to_string(MbrColumns) +
-                                  " columns");
-        }
-        const auto rows = static_cast<std::size_t>(values.shape(0));
+        const bool fits = values.ndim() == 2 && values.shape(1) == MbrColumns;
+        const auto rows = fits ? static_cast<std::size_t>(values.shape(0)) : 0;
         const double* data = values.data();
         py::gil_scoped_release release;
         const std::lock_guard<std::mutex> guard(MbrLock);
@@ -361,6 +358,10 @@ class TRowWriter {
             throw py::value_error("I/O operation on closed grid writer");
         }
         try {
+            if (!fits) {
+                throw py::value_error("a band of rows must be 2-D with " +
+                                      std::to_string(MbrColumns) + " columns");
+            }
             MbrPtrWriter->WriteRows(data, rows);
             if (last) {
                 MbrPtrWriter->Finish();

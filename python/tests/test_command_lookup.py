@@ -26,7 +26,10 @@ def outcome(environment):
 
 def test_the_command_comes_from_the_path_or_its_tests_skip_with_the_reason(tmp_path):
     run_command("--version")  # this test needs the command too
-    plain = {k: v for k, v in os.environ.items() if k not in ("GRIDSNIP_EXE", "GRIDSNIP_UNDER_CTEST")}
+    # Without the run's skip policy too: the skip looked for here is none the
+    # presets allow, and would be turned into a failure.
+    dropped = ("GRIDSNIP_EXE", "GRIDSNIP_UNDER_CTEST", "GRIDSNIP_ALLOWED_SKIPS")
+    plain = {k: v for k, v in os.environ.items() if k not in dropped}
     plain["PYTHONDONTWRITEBYTECODE"] = "1"
     empty = tmp_path / "empty"
     empty.mkdir()

@@ -177,6 +177,41 @@ def test_a_failing_dask_write_keeps_the_old_files(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["out.asc", "out.prj"]
 
 
+def test_the_row_writer_refuses_bands_that_do_not_make_the_grid(tmp_path):
+    # The writer under write's Dask bands: each refusal leaves the old file, and
+    # none leaves a temporary file.
+    from gridsnip import _gridsnip
+
+    target = tmp_path / "out.asc"
+    target.write_text("old")
+    path = bytes(target)
+    refusals = [
+        (lambda w: w.write(np.zeros((1, 2))), ValueError, "a band of rows must be 2-D with 3 columns"),
+        (lambda w: w.write(np.zeros(3)), ValueError, "a band of rows must be 2-D with 3 columns"),
+        (lambda w: w.write(np.zeros((3, 3))), gridsnip.GridError,
+         "Rows past the grid's end in TGridFileWriter::WriteRows"),
+        (lambda w: w.write(np.zeros((1, 3)), last=True), gridsnip.GridError,
+         "Rows missing before the grid's end in TGridFileWriter::Finish"),
+    ]
+    for call, kind, message in refusals:
+        writer = _gridsnip.RowWriter(path, 3, 2, 0.0, 0.0, 1.0, -9999.0)
+        with pytest.raises(kind) as raised:
+            call(writer)
+        assert str(raised.value) == message
+        with pytest.raises(ValueError, match="^I/O operation on closed grid writer$"):
+            writer.write(np.zeros((2, 3)), last=True)
+        assert target.read_text() == "old"
+        assert sorted(p.name for p in tmp_path.iterdir()) == ["out.asc"]
+    with pytest.raises(gridsnip.GridError) as raised:
+        _gridsnip.RowWriter(path, 0, 2, 0.0, 0.0, 1.0, -9999.0)
+    assert str(raised.value) == "Grid size is out of range in TGridFileWriter::TGridFileWriter"
+    writer = _gridsnip.RowWriter(path, 3, 2, 0.0, 0.0, 1.0, -9999.0)
+    writer.write(np.zeros((1, 3)))
+    writer.write(np.ones((1, 3)), last=True)
+    writer.abort()  # nothing left to give up
+    assert gridsnip.read(target).values.tolist() == [[0, 0, 0], [1, 1, 1]]
+
+
 def test_without_dask_and_xarray_the_rest_works(tmp_path):
     script = (
         "import sys\n"
