@@ -1,11 +1,14 @@
 """The same window cut from many grids at once with Dask, one task a grid, on a local cluster.
 
-    python3 examples/dask_windows.py NW-LON NW-LAT SE-LON SE-LAT GRID...
+    /usr/bin/python3 examples/dask_windows.py NW-LON NW-LAT SE-LON SE-LAT GRID...
 
 Prints, for each grid, its window's size and the mean of its cells with data,
 then the mean over all the windows, cell by cell, as a small grid. Every task
 reads only its window (the window and a few MiB of memory), with the GIL
-released, so the threads of one worker read in parallel as well.
+released, so the threads of one worker read in parallel as well. Run it with the
+Python that has gridsnip (on Debian /usr/bin/python3 with the package installed,
+or the virtual environment it was installed into); Dask comes from Debian's
+python3-dask and python3-distributed.
 """
 
 import sys

@@ -1,33 +1,90 @@
-// TGridFileWriter: a block of cells written as an ArcGIS ASCII grid, to a file replaced whole.
+// TGridFileWriter: cells written as an ArcGIS ASCII grid, whole or band by band, to a file replaced
+// whole.
 #include "files/TGridFileWriter.h"
 
+#include <gridsnip/grid/TGridError.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <locale>
-#include <ostream>
+#include <utility>
 
 #include "files/TARCGISHeaderWriter.h"
-#include "files/TOutputFile.h"
-#include "files/TOutputStreamBuf.h"
 #include "numbers/TNumberWriter.h"
 
-namespace gridsnip::detail::TGridFileWriter {
+namespace gridsnip::detail {
 
-void Write(const std::string& name, const double* values, std::size_t rows, std::size_t columns,
-           double west, double south, double cellSize, double noData, bool signals) {
-    TOutputFile output(name);
-    if (!signals) {
-        output.LeaveSignals();
+namespace {
+
+constexpr std::int64_t kMostCells = std::numeric_limits<std::int32_t>::max();
+
+// The counts, refused before any file is touched.
+std::int64_t Checked(std::int64_t count) {
+    if (count < 1 || count > kMostCells) {
+        throw TGridError("Grid size is out of range in TGridFileWriter::TGridFileWriter");
     }
-    TOutputStreamBuf buffer(output);
-    std::ostream out(&buffer);
-    out.imbue(std::locale::classic());
-    // The output's own failure passes through the stream as it was thrown.
-    out.exceptions(std::ios_base::badbit);
-    TARCGISHeaderWriter::Write(out, static_cast<std::int32_t>(columns),
-                               static_cast<std::int32_t>(rows), west, south, cellSize, noData,
-                               TNumberWriter::TRule::Exact);
-    TNumberWriter::WriteRows(out, values, rows, columns, ' ', TNumberWriter::TRule::Exact);
-    buffer.Close();
+    return count;
 }
 
-}  // namespace gridsnip::detail::TGridFileWriter
+}  // namespace
+
+TGridFileWriter::TGridFileWriter(const std::string& name, std::int64_t rows, std::int64_t columns,
+                                 double west, double south, double cellSize, double noData,
+                                 bool signals)
+    : MbrRows(Checked(rows)),
+      MbrColumns(Checked(columns)),
+      MbrOutput(name),
+      MbrBuffer(MbrOutput),
+      MbrOut(&MbrBuffer) {
+    if (!signals) {
+        MbrOutput.LeaveSignals();
+    }
+    MbrOutput.Open();
+    MbrOut.imbue(std::locale::classic());
+    // The output's own failure passes through the stream as it was thrown.
+    MbrOut.exceptions(std::ios_base::badbit);
+    TARCGISHeaderWriter::Write(MbrOut, static_cast<std::int32_t>(columns),
+                               static_cast<std::int32_t>(rows), west, south, cellSize, noData,
+                               TNumberWriter::TRule::Exact);
+}
+
+void TGridFileWriter::BeforeReplace(std::function<void()> check) {
+    MbrOutput.BeforeReplace(std::move(check));
+}
+
+void TGridFileWriter::WriteRows(const double* values, std::size_t rows) {
+    // Compared as unsigned: a band larger than any grid is refused too.
+    if (rows > static_cast<std::uint64_t>(MbrRows - MbrWritten)) {
+        throw TGridError("Rows past the grid's end in TGridFileWriter::WriteRows");
+    }
+    TNumberWriter::WriteRows(MbrOut, values, rows, static_cast<std::size_t>(MbrColumns), ' ',
+                             TNumberWriter::TRule::Exact);
+    MbrWritten += static_cast<std::int64_t>(rows);
+}
+
+void TGridFileWriter::Finish() {
+    if (MbrWritten != MbrRows) {
+        throw TGridError("Rows missing before the grid's end in TGridFileWriter::Finish");
+    }
+    MbrBuffer.Close();
+}
+
+void TGridFileWriter::Write(const std::string& name, const double* values, std::size_t rows,
+                            std::size_t columns, double west, double south, double cellSize,
+                            double noData, bool signals, std::function<void()> beforeReplace) {
+    // Sizes beyond int64 are beyond any grid: clamped, then refused by the check.
+    const auto count = [](std::size_t n) {
+        return static_cast<std::int64_t>(
+            std::min<std::uint64_t>(n, static_cast<std::uint64_t>(kMostCells) + 1));
+    };
+    TGridFileWriter writer(name, count(rows), count(columns), west, south, cellSize, noData,
+                           signals);
+    if (beforeReplace) {
+        writer.BeforeReplace(std::move(beforeReplace));
+    }
+    writer.WriteRows(values, rows);
+    writer.Finish();
+}
+
+}  // namespace gridsnip::detail

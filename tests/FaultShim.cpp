@@ -12,7 +12,8 @@
 // fsync of a file that is no folder, or inside the first rename, before the
 // call does its work. GRIDSNIP_SHIM_FOLDER_OPEN_ERRNO=E: opening a folder
 // (O_DIRECTORY) fails with errno E. GRIDSNIP_SHIM_FOLDER_SYNC_ERRNO=E: fsync of
-// a folder fails with errno E.
+// a folder fails with errno E. GRIDSNIP_SHIM_FILE_SYNC_FAIL=N: the Nth fsync
+// of a file that is no folder (counted from 1) fails with EIO.
 // GRIDSNIP_SHIM_NO_THREADS=1: no thread can be started (EAGAIN).
 // GRIDSNIP_SHIM_THREAD_LOG: a line is appended to this file for every thread
 // started.
@@ -141,8 +142,13 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t size) {
 
 extern "C" int fsync(int fd) {
     static const auto real = Next<int (*)(int)>("fsync");
+    static std::atomic<long long> files{0};
     if (!IsFolder(fd)) {
         SignalInside("fsync");
+        if (++files == Limit("GRIDSNIP_SHIM_FILE_SYNC_FAIL")) {
+            errno = EIO;
+            return -1;
+        }
     } else if (const long long error = Limit("GRIDSNIP_SHIM_FOLDER_SYNC_ERRNO"); error > 0) {
         errno = static_cast<int>(error);
         return -1;

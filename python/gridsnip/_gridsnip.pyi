@@ -1,6 +1,6 @@
 """Type stubs of gridsnip's compiled core; the package's own functions wrap these."""
 
-from typing import Any, Tuple
+from typing import Any, Optional, Tuple
 
 import numpy as np
 
@@ -27,14 +27,37 @@ def write(
     yllcorner: float,
     cellsize: float,
     nodata: float,
+    companion: Optional[Tuple[bytes, bytes]] = ...,
 ) -> None:
-    """Writes the grid to the file named `path`, replaced whole."""
+    """Writes the grid to the file named `path`, replaced whole; a companion (path, text)
+    is put in place just before the grid."""
 
 def crop(x1: float, y1: float, x2: float, y2: float, input: bytes, output: bytes) -> None:
     """The gridsnip command, file to file."""
 
 def edge(start: float, step: float, segments: int) -> float:
     """The last edge formed from `start` by `segments` successive additions of `step`."""
+
+class RowWriter:
+    """A grid written band by band through a temporary file, renamed over the target
+    once the last row is written; a companion file (the projection) is put in place
+    once the grid's text is on the disk, just before the grid's rename."""
+
+    def __init__(
+        self,
+        path: bytes,
+        ncols: int,
+        nrows: int,
+        xllcorner: float,
+        yllcorner: float,
+        cellsize: float,
+        nodata: float,
+        companion: Optional[Tuple[bytes, bytes]] = ...,
+    ) -> None: ...
+    def write(self, values: np.ndarray, last: bool = ...) -> None:
+        """Writes the next rows; with last, puts the companion, then the grid, in place."""
+    def abort(self) -> None:
+        """Gives up: the target keeps its old content."""
 
 class GridFile:
     """A grid file opened and checked once (its header, the notes of its body, its

@@ -1,6 +1,7 @@
 // gridsnip._gridsnip: the library's reader, writer and crop command for Python, as numpy arrays.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "files/TGridFileWriter.h"
 #include "files/TInputFile.h"
 #include "files/TOpenGridFile.h"
+#include "files/TOutputFile.h"
 #include "files/TReadCancelled.h"
 #include "files/TSystemError.h"
 #include "files/TThread.h"
@@ -302,6 +304,101 @@ py::tuple ReadFrom(py::object source, int threads, Read read) {
     return Hand(std::move(cells));
 }
 
+// A companion of a grid (its projection, as (name, text)) put in place,
+// replaced whole, by the check the grid's writer makes once its own text is
+// flushed, just before its rename (TGridFileWriter::BeforeReplace): no reader
+// sees the new grid beside the old companion, a grid that fails before then
+// leaves the old companion, and one that cannot be put in place leaves the old
+// grid.
+using TCompanion = std::optional<std::pair<std::string, std::string>>;
+
+std::function<void()> PutInPlace(TCompanion companion) {
+    if (!companion) {
+        return {};
+    }
+    return [companion = std::move(*companion)] {
+        TOutputFile output(companion.first);
+        output.LeaveSignals();
+        output.Write(companion.second.data(), companion.second.size());
+        output.Finish();
+    };
+}
+
+// A grid written band by band, replaced whole (TGridFileWriter): the header
+// first, then rows in order as they come. Lets the package write a grid it
+// never holds whole (a Dask array). Until the last band, and after any error
+// or abort(), the target and the companion keep their old content and no
+// temporary file is left. Each band is written with the GIL released; a
+// signal's handler runs between two bands (an exception there has the package
+// abort) or once the last band's call has put the file in place.
+class TRowWriter {
+  public:
+    TRowWriter(const std::string& name, std::int64_t columns, std::int64_t rows, double west,
+               double south, double cellSize, double noData, TCompanion companion)
+        : MbrColumns(columns) {
+        py::gil_scoped_release release;
+        MbrPtrWriter = std::make_unique<TGridFileWriter>(name, rows, columns, west, south, cellSize,
+                                                         noData, false);
+        MbrPtrWriter->BeforeReplace(PutInPlace(std::move(companion)));
+    }
+    TRowWriter(const TRowWriter&) = delete;
+    TRowWriter& operator=(const TRowWriter&) = delete;
+
+    // Writes the rows of `values` (rows x columns, C order) after those
+    // written before; with `last`, they are the grid's last rows, and the
+    // companion, then the grid, are put in place. A write that fails or is
+    // refused leaves the writer aborted.
+    void Write(py::array_t<double, py::array::c_style | py::array::forcecast> values, bool last) {
+        const bool fits = values.ndim() == 2 && values.shape(1) == MbrColumns;
+        const auto rows = fits ? static_cast<std::size_t>(values.shape(0)) : 0;
+        const double* data = values.data();
+        py::gil_scoped_release release;
+        const std::lock_guard<std::mutex> guard(MbrLock);
+        if (!MbrPtrWriter) {
+            throw py::value_error("I/O operation on closed grid writer");
+        }
+        try {
+            if (!fits) {
+                throw py::value_error("a band of rows must be 2-D with " +
+                                      std::to_string(MbrColumns) + " columns");
+            }
+            MbrPtrWriter->WriteRows(data, rows);
+            if (last) {
+                MbrPtrWriter->Finish();
+                MbrPtrWriter.reset();
+            }
+        } catch (...) {
+            MbrPtrWriter.reset();
+            throw;
+        }
+    }
+
+    // Gives up: the temporary file is removed, the target left as it was.
+    void Abort() {
+        py::gil_scoped_release release;
+        const std::lock_guard<std::mutex> guard(MbrLock);
+        MbrPtrWriter.reset();
+    }
+
+  private:
+    std::int64_t MbrColumns;
+    std::unique_ptr<TGridFileWriter> MbrPtrWriter;  // null once finished or aborted
+    std::mutex MbrLock;                             // one band at a time
+};
+
+void BindRowWriter(py::module_& m) {
+    py::class_<TRowWriter>(m, "RowWriter")
+        .def(py::init<const std::string&, std::int64_t, std::int64_t, double, double, double,
+                      double, TCompanion>(),
+             py::arg("path"), py::arg("ncols"), py::arg("nrows"), py::arg("xllcorner"),
+             py::arg("yllcorner"), py::arg("cellsize"), py::arg("nodata"),
+             py::arg("companion") = py::none(),
+             "Starts the grid's file (bytes path): its header into a temporary file.")
+        .def("write", &TRowWriter::Write, py::arg("values"), py::arg("last") = false,
+             "Writes the next rows; with last, puts the companion, then the grid, in place.")
+        .def("abort", &TRowWriter::Abort, "Gives up: the target keeps its old content.");
+}
+
 // gridsnip._gridsnip.GridFile: a grid file opened and checked once
 // (TOpenGridFile), read by window from any thread. One made from a state
 // opens its file on first use, checking that it is the file the state
@@ -496,7 +593,7 @@ PYBIND11_MODULE(_gridsnip, m) {
     m.def(
         "write",
         [](py::bytes path, py::array_t<double, py::array::c_style | py::array::forcecast> values,
-           double west, double south, double cellSize, double noData) {
+           double west, double south, double cellSize, double noData, TCompanion companion) {
             if (values.ndim() != 2) {
                 throw py::value_error("values must be a 2-D array");
             }
@@ -506,11 +603,13 @@ PYBIND11_MODULE(_gridsnip, m) {
             const double* data = values.data();
             // Not stopped midway: a signal's handler runs once the file is in place.
             py::gil_scoped_release release;
-            TGridFileWriter::Write(name, data, rows, columns, west, south, cellSize, noData, false);
+            TGridFileWriter::Write(name, data, rows, columns, west, south, cellSize, noData, false,
+                                   PutInPlace(std::move(companion)));
         },
         py::arg("path"), py::arg("values"), py::arg("xllcorner"), py::arg("yllcorner"),
-        py::arg("cellsize"), py::arg("nodata"),
-        "Writes the grid to the file named `path` (bytes), replaced whole.");
+        py::arg("cellsize"), py::arg("nodata"), py::arg("companion") = py::none(),
+        "Writes the grid to the file named `path` (bytes), replaced whole; a companion "
+        "(path, text) is put in place just before the grid.");
     m.def(
         "crop",
         [](double x1, double y1, double x2, double y2, py::bytes input, py::bytes output) {
@@ -535,6 +634,7 @@ PYBIND11_MODULE(_gridsnip, m) {
         },
         py::arg("start"), py::arg("step"), py::arg("segments"),
         "The last edge formed from `start` by `segments` successive additions of `step`.");
+    BindRowWriter(m);
     py::class_<TPyGridFile>(m, "GridFile",
                             "A grid file opened and checked once, then read by window.")
         .def(py::init([](py::bytes path, int threads) {

@@ -133,7 +133,7 @@ elseif(CHECK STREQUAL "pip")
     endif()
   endforeach()
   set(allowed "$ENV{GRIDSNIP_ALLOWED_SKIPS}")
-  run(ignored ${CMAKE_COMMAND} -E env GRIDSNIP_EXE=${COMMAND}
+  run(ignored ${CMAKE_COMMAND} -E env GRIDSNIP_EXE=${COMMAND} GRIDSNIP_FAULT_SHIM=${SHIM}
       GRIDSNIP_EXAMPLES_DIR=${SOURCE}/examples PYTHONDONTWRITEBYTECODE=1
       GRIDSNIP_ALLOWED_SKIPS=${allowed}
       ${venv_python} -m pytest -q -rs -p no:cacheprovider "${SOURCE}/python/tests")
