@@ -1,10 +1,12 @@
 """Helpers the package's modules share: names, thread counts, the projection beside a grid,
 the reader's cell placement, and the optional packages."""
 
+import errno
 import importlib
 import operator
 import os
 import re
+import stat
 from typing import Any, Optional, Tuple, Union
 
 import numpy as np
@@ -69,13 +71,22 @@ def read_crs(grid_path: bytes) -> Optional[str]:
 
     Decoded as UTF-8, bytes that are not kept as surrogate escapes, so that
     writing it back gives the same bytes. A .prj that is there but cannot be
-    read raises OSError; one larger than MOST_PRJ_BYTES raises ValueError.
+    read, or is not a regular file, raises OSError; one larger than MOST_PRJ_BYTES
+    raises ValueError.
     """
+    name = prj_path(grid_path)
     try:
-        with open(prj_path(grid_path), "rb") as prj:
-            text = prj.read(MOST_PRJ_BYTES + 1)
+        # Opened without waiting: a FIFO of that name must not hold the read.
+        descriptor = os.open(name, os.O_RDONLY | getattr(os, "O_NONBLOCK", 0))
     except FileNotFoundError:
         return None
+    with os.fdopen(descriptor, "rb") as prj:
+        mode = os.fstat(descriptor).st_mode
+        if stat.S_ISDIR(mode):
+            raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), os.fsdecode(name))
+        if not stat.S_ISREG(mode):
+            raise OSError(errno.EINVAL, "not a regular file", os.fsdecode(name))
+        text = prj.read(MOST_PRJ_BYTES + 1)
     if len(text) > MOST_PRJ_BYTES:
         raise ValueError(
             f"{os.fsdecode(prj_path(grid_path))} holds more than {MOST_PRJ_BYTES} bytes: "

@@ -1,5 +1,6 @@
 """Writing a grid, whole or band by band (a Dask array), with its projection beside it."""
 
+import os
 import sys
 from typing import Any, Iterator, Optional, Tuple
 
@@ -37,8 +38,17 @@ def write(path: bytes, data: Any, placement: dict) -> None:
 
 def _companion(path: bytes, crs: Optional[str]) -> Optional[Tuple[bytes, bytes]]:
     """(name, text) of the .prj beside the grid, put in place just before the grid's
-    rename; None for a grid without a projection."""
-    return None if crs is None else (_common.prj_path(path), _common.crs_bytes(crs))
+    rename; None for a grid without a projection. A grid named as its own .prj
+    would be overwritten by it: refused."""
+    if crs is None:
+        return None
+    companion = _common.prj_path(path)
+    if companion == path:
+        raise ValueError(
+            f"{os.fsdecode(path)} is the grid's own .prj: a grid with a projection "
+            "needs another name"
+        )
+    return (companion, _common.crs_bytes(crs))
 
 
 def _write_bands(

@@ -98,6 +98,16 @@ def test_crop_writes_one_file(tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["dem.asc", "dem.prj", "window.asc"]
 
 
+def test_a_grid_named_as_its_own_prj_is_refused(tmp_path):
+    # A grid with a projection written to NAME.prj would be overwritten by its
+    # own projection text, and the call said success.
+    (tmp_path / "out.prj").write_text("old")
+    grid = gridsnip.Grid(np.ones((2, 3)), 0, 0, 1, crs="new")
+    with pytest.raises(ValueError, match=r"out\.prj is the grid's own \.prj"):
+        gridsnip.write(tmp_path / "out.prj", grid)
+    assert (tmp_path / "out.prj").read_text() == "old"
+
+
 def test_a_prj_that_is_not_a_projection(tmp_path):
     (tmp_path / "dem.asc").write_bytes(GRID)
     with open(tmp_path / "dem.prj", "wb") as huge:
@@ -108,6 +118,14 @@ def test_a_prj_that_is_not_a_projection(tmp_path):
     (tmp_path / "dem.prj").mkdir()
     with pytest.raises(IsADirectoryError):
         gridsnip.read(tmp_path / "dem.asc")
+    # A FIFO of that name is refused at once: waiting for a writer would hold
+    # every read of the grid.
+    os.rmdir(tmp_path / "dem.prj")
+    os.mkfifo(tmp_path / "dem.prj")
+    with pytest.raises(OSError, match="not a regular file"):
+        gridsnip.read(tmp_path / "dem.asc")
+    with pytest.raises(OSError, match="not a regular file"):
+        gridsnip.open(tmp_path / "dem.asc")
     with pytest.raises(TypeError, match="crs is the projection's text"):
         gridsnip.Grid(np.ones((1, 1)), 0, 0, 1, crs=b"bytes")
 
