@@ -91,15 +91,27 @@ elseif(CHECK STREQUAL "benchmark")
   # rows run without gdal; and the plot.
   run(ignored ${CMAKE_COMMAND} -E env GRIDSNIP_BENCH_DIR=${WORK}/grids GRIDSNIP_BENCH_OUT=${WORK}/out
       ${BASH} "${SOURCE}/bench/run.sh" 300 1)
-  # (A label's escaped "\|" is no column border.)
+  # (A label's escaped "\|" is no column border.) The program holds no ";":
+  # CMake would split the command there.
   run(verdict awk -F| [=[
     { gsub(/\\[|]/, "/") }
     /^[|] [^*-]/ && !/^[|] what / {
         rows++
-        for (i = 2; i <= 4; i++) gsub(/^ +| +$/, "", $i)
-        if ($3 !~ /^[0-9]+[.][0-9]+$/ || ($4 != "" && $4 !~ /^[0-9]+[.][0-9] MiB$/)) { print "not a number: " $0; bad = 1 }
+        gsub(/^ +| +$/, "", $2)
+        gsub(/^ +| +$/, "", $3)
+        gsub(/^ +| +$/, "", $4)
+        if ($3 !~ /^[0-9]+[.][0-9]+$/ || ($4 != "" && $4 !~ /^[0-9]+[.][0-9] MiB$/)) {
+            print "not a number: " $0
+            bad = 1
+        }
     }
-    END { if (rows < 15) { print rows " measured rows"; bad = 1 } exit bad }]=] "${WORK}/out/results.md")
+    END {
+        if (rows < 15) {
+            print rows " measured rows"
+            bad = 1
+        }
+        exit bad
+    }]=] "${WORK}/out/results.md")
   if(NOT EXISTS "${WORK}/out/crop-times.png" OR NOT EXISTS "${WORK}/out/results.md")
     message(FATAL_ERROR "the benchmark left no results.md or crop-times.png in ${WORK}/out")
   endif()
