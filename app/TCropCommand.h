@@ -4,7 +4,7 @@
 #include <functional>
 #include <ostream>
 
-#include "app/TCropEngine.h"
+#include "files/TCropEngine.h"
 #include "files/TInput.h"
 #include "files/TOutput.h"
 

@@ -1,6 +1,6 @@
 // TTokenText: a token is copied only when it is what the exact rule writes; the result is the
 // rule's.
-#include "app/TTokenText.h"
+#include "numbers/TTokenText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // TTokenText: a window value written by the exact rule, its text copied when it already is.
-#include "app/TTokenText.h"
+#include "numbers/TTokenText.h"
 
 #include <bit>
 #include <cstring>

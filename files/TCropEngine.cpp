@@ -1,5 +1,5 @@
 // TCropEngine: cuts the window out of a grid's text and writes it, in bounded memory.
-#include "app/TCropEngine.h"
+#include "files/TCropEngine.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,13 +9,13 @@
 #include <string>
 
 #include <gridsnip/grid/TGridError.h>
-#include "app/TBlockWriter.h"
-#include "app/TTokenText.h"
 #include "files/TARCGISHeaderWriter.h"
 #include "files/TBandOrder.h"
+#include "files/TBlockWriter.h"
 #include "files/TWindowLane.h"
 #include "files/TWindowSink.h"
 #include "grid/TEdgeRule.h"
+#include "numbers/TTokenText.h"
 
 namespace gridsnip::detail {
 

@@ -1,5 +1,5 @@
 // TBlockWriter: the window's text gathered in blocks of 1 MiB, written or held.
-#include "app/TBlockWriter.h"
+#include "files/TBlockWriter.h"
 
 #include <cstring>
 
