@@ -96,17 +96,18 @@ if [ ! -x "$base/load_grid" ]; then
     g++ -O2 -std=c++20 -DLOAD_GRID_WHOLE_ONLY -I"$base/src/include" "$root/bench/load_grid.cpp" \
         "$base/build/libgridsnip.a" -pthread -o "$base/load_grid"
 fi
-# The library's window load before its phase 2 ran on every processor, built
-# the same way (it has LoadARCGISWindow).
+# The revision before the read pipeline and the opened grid file, built the
+# same way: its library (LoadARCGISWindow before phase 2 ran on every
+# processor), its command and its Python package.
 window_baseline=333dac0
 window_base=$build/baseline-$window_baseline
-if [ ! -x "$window_base/load_grid" ]; then
+if [ ! -x "$window_base/load_grid" ] || [ ! -x "$window_base/build/gridsnip" ]; then
     rm -rf "$window_base"
     mkdir -p "$window_base/src"
     git -C "$root" archive "$window_baseline" | tar -x -C "$window_base/src"
     cmake -S "$window_base/src" -B "$window_base/build" -DCMAKE_BUILD_TYPE=Release \
-        -DGRIDSNIP_BUILD_TESTS=OFF -DGRIDSNIP_BUILD_PYTHON=OFF > /dev/null
-    cmake --build "$window_base/build" -j2 --target gridsnip > /dev/null
+        -DGRIDSNIP_BUILD_TESTS=OFF -DGRIDSNIP_BUILD_PYTHON=AUTO -DPython3_EXECUTABLE="$python" > /dev/null
+    cmake --build "$window_base/build" -j2 > /dev/null
     g++ -O2 -std=c++20 -DGRIDSNIP_STATIC_DEFINE -I"$window_base/src/include" \
         "$root/bench/load_grid.cpp" "$window_base/build/libgridsnip.a" -pthread \
         -o "$window_base/load_grid"
@@ -277,6 +278,8 @@ for who in "" "$one"; do
     [ -n "$who" ] || small_crop=$crop
     row_of "gridsnip at $baseline, $small x $small window, $label" \
         "$who $base/build/gridsnip $args $square > /dev/null" "$crop" "this gridsnip" time > /dev/null
+    row_of "gridsnip at $window_baseline, $small x $small window, $label" \
+        "$who $window_base/build/gridsnip $args $square > /dev/null" "$crop" "this gridsnip" time > /dev/null
     if $have_gdal; then
         row_of "gridsnip to a file, $small x $small window, $label" "$who $gridsnip $args $square $out" \
             "$gdal_small" gdal_translate > /dev/null
@@ -293,6 +296,8 @@ for who in "" "$one"; do
         "$sed_large" "sed \| cut")
     row_of "gridsnip at $baseline, $large x $large window, $label" \
         "$who $base/build/gridsnip $args $square > /dev/null" "$crop" "this gridsnip" time > /dev/null
+    row_of "gridsnip at $window_baseline, $large x $large window, $label" \
+        "$who $window_base/build/gridsnip $args $square > /dev/null" "$crop" "this gridsnip" time > /dev/null
 done
 # The same window to a file, flushed to the disk before the command ends.
 use_floors ""
@@ -349,6 +354,8 @@ for who in "" "$one"; do
     base_load=$(row_of "LoadARCGISFile by name at $baseline, $label" "$who $base/load_grid $square")
     load=$(row_of "LoadARCGISFile by name, $label" "$who $build/bench/load_grid $square" \
         "$base_load" "$baseline")
+    row_of "LoadARCGISFile by name at $window_baseline, $label" "$who $window_base/load_grid $square" \
+        "$load" "this LoadARCGISFile" time > /dev/null
     [ -n "$who" ] || whole_load=$load
 done
 args=$(corners "$size" "$size" "$small" "$small")
@@ -373,15 +380,25 @@ py_gridsnip=""
 if ls "$build"/python/gridsnip/_gridsnip*.so > /dev/null 2>&1; then
     py_gridsnip="PYTHONPATH=$build/python $python $root/bench/python_read.py"
 fi
-if "$python" -c 'import rasterio' 2> /dev/null; then
+have_rasterio=false
+"$python" -c 'import rasterio' 2> /dev/null && have_rasterio=true
+rasterio_whole=""
+if $have_rasterio; then
     rasterio_whole=$(row_of "rasterio (float32), whole grid" "$python $root/bench/rasterio_read.py $square" \
         "$whole_load" "LoadARCGISFile" time)
-    if [ -n "$py_gridsnip" ]; then
-        row_of "Python with gridsnip imported, nothing read (the memory before a read)" \
-            "$py_gridsnip -" > /dev/null
-        row_of "gridsnip.read (float64, exact), whole grid, $threads threads" \
-            "$py_gridsnip $square" "$rasterio_whole" "rasterio" > /dev/null
+fi
+if [ -n "$py_gridsnip" ]; then
+    row_of "Python with gridsnip imported, nothing read (the memory before a read)" \
+        "$py_gridsnip -" > /dev/null
+    py_read=$(row_of "gridsnip.read (float64, exact), whole grid, $threads threads" \
+        "$py_gridsnip $square" "$rasterio_whole" "rasterio")
+    if ls "$window_base"/build/python/gridsnip/_gridsnip*.so > /dev/null 2>&1; then
+        row_of "gridsnip.read at $window_baseline, whole grid, $threads threads" \
+            "PYTHONPATH=$window_base/build/python $python $root/bench/python_read.py $square" \
+            "$py_read" "this gridsnip.read" time > /dev/null
     fi
+fi
+if $have_rasterio; then
     for place in top middle bottom; do
         fy=$(awk -v n="$size" -v w="$small" -v p="$place" 'BEGIN {
             print (p == "top" ? int(n / 20) : p == "middle" ? int((n - w) / 2) : n - w - int(n / 20)) }')
@@ -398,6 +415,45 @@ if "$python" -c 'import rasterio' 2> /dev/null; then
                 "$py_gridsnip $square $wargs" "$theirs" "rasterio" > /dev/null
         fi
     done
+fi
+
+# Tiles of the square grid opened once, as Python users cut a grid too large
+# for memory: every tile by indexing one gridsnip.open, against one
+# gridsnip.read of the whole grid and against rasterio's tiles of one opened
+# dataset; then the mean of the cells with data over a Dask array of the same
+# tiles, against rioxarray's.
+if [ -n "$py_gridsnip" ]; then
+    tile=$((size / 10))
+    tiles="PYTHONPATH=$build/python $python $root/bench/python_tiles.py"
+    echo "| **Tiles of $tile x $tile from the $size x $size grid opened once** | | | |" >> "$table"
+    row_of "gridsnip.open and one tile (the memory of a tile read)" "$tiles gridsnip-tile $square $tile" \
+        > /dev/null
+    rasterio_tiles=""
+    if $have_rasterio; then
+        rasterio_tiles=$(row_of "rasterio.open and every tile by a window read (float32)" \
+            "$python $root/bench/python_tiles.py rasterio-tiles $square $tile")
+    fi
+    ours=$(row_of "gridsnip.open and every tile by indexing (float64, exact)" \
+        "$tiles gridsnip-tiles $square $tile" "$rasterio_tiles" "rasterio's tiles")
+    echo "| the same, against one gridsnip.read of the whole grid | | | $(ratio "$ours" "$py_read") x the time of gridsnip.read |" >> "$table"
+    # Opening once, then the small window again and again, in one process.
+    pw=$(PYTHONPATH=$build/python "$python" "$root/bench/python_tiles.py" gridsnip-window "$square" \
+        $(corners "$size" "$size" "$small" "$small") "$runs")
+    opened=$(echo "$pw" | awk '/^opened/ { print $2 }')
+    fresh=$(echo "$pw" | awk '/^fresh/ { print $2 }')
+    {
+        echo "| $small x $small window by GridFile.read_window, opened once, in one process | $opened | | $(ratio "$opened" "$fresh") x the time of gridsnip.read_window |"
+        echo "| the same by gridsnip.read_window, in one process | $fresh | | |"
+    } >> "$table"
+    if "$python" -c 'import dask, xarray' 2> /dev/null; then
+        theirs=""
+        if "$python" -c 'import rioxarray' 2> /dev/null; then
+            theirs=$(row_of "rioxarray.open_rasterio, Dask chunks of $tile x $tile, mean of the cells with data (float32)" \
+                "$python $root/bench/python_tiles.py rioxarray-dask $square $tile")
+        fi
+        row_of "GridFile.to_dask, chunks of $tile x $tile, mean of the cells with data (float64, exact)" \
+            "$tiles gridsnip-dask $square $tile" "$theirs" "rioxarray" > /dev/null
+    fi
 fi
 
 # The library's own load and writes of the whole square grid, in one process.
