@@ -28,7 +28,12 @@
 # general-purpose GIS library (apt-get install python3-rasterio), appear when
 # it is installed, as gdal_translate's do, and with them rows for gridsnip's
 # own Python package (bench/python_read.py), built here when pybind11 and
-# Python's headers are found, read by the same Python.
+# Python's headers are found, read by the same Python. Tiles of one opened grid
+# (bench/python_tiles.py) are timed against rasterio's, and a Dask mean against
+# rioxarray's when python3-rioxarray, python3-dask and python3-xarray are
+# installed. The revision before the read pipeline (333dac0) is built too: its
+# command, LoadARCGISFile, LoadARCGISWindow and gridsnip.read are timed beside
+# today's.
 #
 # Needs /usr/bin/time (apt-get install time) and taskset (util-linux). A
 # measured command that fails stops the run with its message; the one row
