@@ -440,7 +440,7 @@ if [ -n "$py_gridsnip" ]; then
     fi
     ours=$(row_of "gridsnip.open and every tile by indexing (float64, exact)" \
         "$tiles gridsnip-tiles $square $tile" "$rasterio_tiles" "rasterio's tiles")
-    echo "| the same, against one gridsnip.read of the whole grid | | | $(ratio "$ours" "$py_read") x the time of gridsnip.read |" >> "$table"
+    echo "| the same tiles, against one gridsnip.read of the whole grid | $ours | | $(ratio "$ours" "$py_read") x the time of gridsnip.read |" >> "$table"
     # Opening once, then the small window again and again, in one process.
     pw=$(PYTHONPATH=$build/python "$python" "$root/bench/python_tiles.py" gridsnip-window "$square" \
         $(corners "$size" "$size" "$small" "$small") "$runs")
