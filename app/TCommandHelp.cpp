@@ -1,14 +1,14 @@
 // TCommandHelp: the command's usage line, its help text and its version.
 #include "app/TCommandHelp.h"
 
-namespace gridsnip::detail {
+namespace gridsnip::detail::TCommandHelp {
 
-const char* TCommandHelp::Usage() {
+const char* Usage() {
     return "Usage: gridsnip NW-Longitude NW-Latitude SE-Longitude SE-Latitude input_file "
            "output_file";
 }
 
-std::string TCommandHelp::Help() {
+std::string Help() {
     return std::string(Usage()) +
            "\n"
            "\n"
@@ -36,8 +36,8 @@ std::string TCommandHelp::Help() {
            "Windows package).\n";
 }
 
-std::string TCommandHelp::Version() {
+std::string Version() {
     return std::string("gridsnip ") + GRIDSNIP_VERSION + "\n";
 }
 
-}  // namespace gridsnip::detail
+}  // namespace gridsnip::detail::TCommandHelp

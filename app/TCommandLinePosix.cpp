@@ -1,10 +1,10 @@
 // TCommandLine on POSIX systems: the arguments as they are.
 #include "app/TCommandLine.h"
 
-namespace gridsnip::detail {
+namespace gridsnip::detail::TCommandLine {
 
-std::vector<std::string> TCommandLine::Arguments(int argc, char** argv) {
+std::vector<std::string> Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-}  // namespace gridsnip::detail
+}  // namespace gridsnip::detail::TCommandLine

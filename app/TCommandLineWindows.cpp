@@ -7,9 +7,9 @@
 
 #include "files/TWideText.h"
 
-namespace gridsnip::detail {
+namespace gridsnip::detail::TCommandLine {
 
-std::vector<std::string> TCommandLine::Arguments(int argc, char** argv) {
+std::vector<std::string> Arguments(int argc, char** argv) {
     int count = 0;
     wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
     if (wide == nullptr) {
@@ -23,4 +23,4 @@ std::vector<std::string> TCommandLine::Arguments(int argc, char** argv) {
     return arguments;
 }
 
-}  // namespace gridsnip::detail
+}  // namespace gridsnip::detail::TCommandLine

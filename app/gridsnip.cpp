@@ -9,8 +9,8 @@
 #include "files/TOutputFile.h"
 #include "files/TStandardStreams.h"
 
-using gridsnip::detail::TCommandLine;
-using gridsnip::detail::TCropCommand;
+namespace TCommandLine = gridsnip::detail::TCommandLine;
+namespace TCropCommand = gridsnip::detail::TCropCommand;
 using gridsnip::detail::TInputFile;
 using gridsnip::detail::TOutputFile;
 namespace TStandardStreams = gridsnip::detail::TStandardStreams;

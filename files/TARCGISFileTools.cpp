@@ -22,9 +22,9 @@
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
 
-using gridsnip::detail::TARCGISHeaderWriter;
+namespace TARCGISHeaderWriter = gridsnip::detail::TARCGISHeaderWriter;
 using gridsnip::detail::TARCGISReader;
-using gridsnip::detail::TEdgeRule;
+namespace TEdgeRule = gridsnip::detail::TEdgeRule;
 using gridsnip::detail::TInputFile;
 using gridsnip::detail::TNumberWriter;
 

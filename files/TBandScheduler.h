@@ -28,24 +28,25 @@ namespace gridsnip::detail {
 // that failed for want of memory while several threads ran, and that its
 // worker can do again (nothing of it handed on), is run again, with every
 // band after it, on the calling thread alone, once the others are done.
-class TBandScheduler {
-  public:
-    // One thread's work: bands, one at a time, in the order claimed.
-    class TWorker {
-      public:
-        virtual ~TWorker() = default;
-        // Does band `band`. A worker that hands on output waits for its turn
-        // (order.Turn) first. May throw; the band is then failed.
-        virtual void Band(std::int64_t band, TBandOrder& order) = 0;
-        // Whether the band this worker failed may be done again from its
-        // start: false once any of it was handed on.
-        virtual bool Repeatable() const { return true; }
-    };
-    using TMake = std::function<std::unique_ptr<TWorker>()>;
+namespace TBandScheduler {
 
-    // Runs the bands on at most `threads` threads (at least the calling one).
-    // Every thread is joined before it returns, also when it throws.
-    static void Run(std::int64_t bands, unsigned threads, const TMake& make);
+// One thread's work: bands, one at a time, in the order claimed.
+class TWorker {
+  public:
+    virtual ~TWorker() = default;
+    // Does band `band`. A worker that hands on output waits for its turn
+    // (order.Turn) first. May throw; the band is then failed.
+    virtual void Band(std::int64_t band, TBandOrder& order) = 0;
+    // Whether the band this worker failed may be done again from its
+    // start: false once any of it was handed on.
+    virtual bool Repeatable() const { return true; }
 };
+using TMake = std::function<std::unique_ptr<TWorker>()>;
+
+// Runs the bands on at most `threads` threads (at least the calling one).
+// Every thread is joined before it returns, also when it throws.
+void Run(std::int64_t bands, unsigned threads, const TMake& make);
+
+}  // namespace TBandScheduler
 
 }  // namespace gridsnip::detail

@@ -34,7 +34,7 @@ constexpr std::uint64_t kLeastSpacing = 16 << 10;
 
 // What one thread found in its part of the body.
 struct TChunk {
-    std::uint64_t MbrSizeFrom = 0, MbrSizeTo = 0;
+    std::uint64_t MbrFrom = 0, MbrTo = 0;
     std::int64_t MbrLngTokens = 0;  // all tokens, or those before the bad one
     bool MbrBoolBad = false;
     char MbrStrBad[32];  // the bad token, at most 32 bytes of it
@@ -70,7 +70,7 @@ class TCheckWorker : public TBandScheduler::TWorker {
     TCheckWorker(const TInput& input, std::vector<TChunk>& chunks, std::uint64_t spacing)
         : MbrInput(input),
           MbrChunks(chunks),
-          MbrSizeSpacing(spacing),
+          MbrSpacing(spacing),
           MbrLngStride(std::clamp<std::int64_t>(static_cast<std::int64_t>(spacing / 16),
                                                 kLeastStride, kStride)),
           MbrReader(nullptr, TInput::kBlock) {}
@@ -96,15 +96,15 @@ class TCheckWorker : public TBandScheduler::TWorker {
 
   private:
     void Check(TChunk& chunk) {
-        MbrReader.RestartAt(MbrInput, chunk.MbrSizeFrom, chunk.MbrSizeTo, TInput::kBlock);
+        MbrReader.RestartAt(MbrInput, chunk.MbrFrom, chunk.MbrTo, TInput::kBlock);
         std::uint64_t noted = 0;
         for (;;) {
             const std::int64_t skipped = MbrReader.SkipPlain(MbrLngStride);
             chunk.MbrLngTokens += skipped;
-            if (MbrReader.Offset() - noted >= MbrSizeSpacing) {
+            if (MbrReader.Offset() - noted >= MbrSpacing) {
                 noted = MbrReader.Offset();
                 // Within the room had beforehand: no allocation here.
-                chunk.MbrVecNotes.push_back({chunk.MbrSizeFrom + noted, chunk.MbrLngTokens});
+                chunk.MbrVecNotes.push_back({chunk.MbrFrom + noted, chunk.MbrLngTokens});
             }
             if (skipped == MbrLngStride) {
                 continue;
@@ -128,7 +128,7 @@ class TCheckWorker : public TBandScheduler::TWorker {
 
     const TInput& MbrInput;
     std::vector<TChunk>& MbrChunks;
-    std::uint64_t MbrSizeSpacing;
+    std::uint64_t MbrSpacing;
     std::int64_t MbrLngStride;
     TTokenReader MbrReader;
 };
@@ -155,10 +155,10 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
     // Chunks meet at white space, so that no token is cut in two.
     std::uint64_t from = body;
     for (std::uint64_t k = 0; k < parts; ++k) {
-        chunks[k].MbrSizeFrom = from;
+        chunks[k].MbrFrom = from;
         from = k + 1 == parts ? size
                               : std::max(from, SpaceFrom(input, body + length / parts * (k + 1)));
-        chunks[k].MbrSizeTo = from;
+        chunks[k].MbrTo = from;
     }
     if (spacing == 0) {
         spacing = Spacing(length, kMostNotes);
@@ -167,7 +167,7 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
     // nothing (a note every `spacing` bytes, and one more).
     for (TChunk& chunk : chunks) {
         chunk.MbrVecNotes.reserve(
-            static_cast<std::size_t>((chunk.MbrSizeTo - chunk.MbrSizeFrom) / spacing + 2));
+            static_cast<std::size_t>((chunk.MbrTo - chunk.MbrFrom) / spacing + 2));
     }
     TBandScheduler::Run(static_cast<std::int64_t>(parts), static_cast<unsigned>(parts),
                         [&] { return std::make_unique<TCheckWorker>(input, chunks, spacing); });
@@ -184,7 +184,7 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
                                        before + chunk.MbrLngTokens, header.MbrLngColumns);
         }
         for (const TNote& note : chunk.MbrVecNotes) {
-            notes.push_back({note.MbrSizeOffset, before + note.MbrLngCell});
+            notes.push_back({note.MbrOffset, before + note.MbrLngCell});
         }
         before += chunk.MbrLngTokens;
         if (chunk.MbrBoolBad || before >= cells) {

@@ -19,7 +19,7 @@ class TBodyCheck {
     // A place in the body: a byte offset between tokens, and the number of
     // tokens (cells, row-major from 0) before it.
     struct TNote {
-        std::uint64_t MbrSizeOffset;
+        std::uint64_t MbrOffset;
         std::int64_t MbrLngCell;
     };
 

@@ -18,7 +18,7 @@ void TBodyWalk::Bad(const char* first, const char* last) {
     if (MbrPtrTrusted != nullptr) {
         MbrPtrTrusted->FailRead();
     }
-    TARCGISScanner::ValueError(first, last, MbrLngCell, MbrLngColumns);
+    TARCGISScanner::ValueError(first, last, MbrLngCell, MbrColumns);
 }
 
 void TBodyWalk::Skip(std::int64_t count) {

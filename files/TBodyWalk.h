@@ -17,7 +17,7 @@ namespace gridsnip::detail {
 class TBodyWalk {
   public:
     TBodyWalk(TTokenReader& reader, const TInput* checked, std::int64_t cell, std::int32_t columns)
-        : MbrReader(reader), MbrPtrTrusted(checked), MbrLngCell(cell), MbrLngColumns(columns) {}
+        : MbrReader(reader), MbrPtrTrusted(checked), MbrLngCell(cell), MbrColumns(columns) {}
 
     // Passes over `count` tokens, each checked by the full rule unless phase 1
     // checked them. Skip and Row leave the reader just after the last token
@@ -40,7 +40,7 @@ class TBodyWalk {
     // for a walk that checks every token itself (a stream).
     const TInput* MbrPtrTrusted;
     std::int64_t MbrLngCell;
-    std::int32_t MbrLngColumns;
+    std::int32_t MbrColumns;
 };
 
 }  // namespace gridsnip::detail

@@ -159,7 +159,7 @@ class TTextSink : public TWindowSink {
 }  // namespace
 
 void TCropEngine::Crop(TInput& input, TOutput& output, double x1, double y1, double x2, double y2,
-                       const TOptions& options) {
+                       const TReadOptions& options) {
     TTextSink sink(output);
     TARCGISReader::ReadWindow(input, x1, y1, x2, y2, sink, options);
 }

@@ -30,15 +30,16 @@ namespace gridsnip::detail {
 // from a stream, 1 MiB of reader and the window's text besides. One exception: a single token is
 // held whole to be judged as one word, so a token of n bytes takes about 2 n bytes while it is read
 // (3 n for a moment while the buffer grows); its work stays linear in n.
-class TCropEngine {
-  public:
-    using TOptions = TARCGISReader::TOptions;
+namespace TCropEngine {
 
-    // Crops between the corners (x1, y1) and (x2, y2), in any order, and
-    // writes the window to `output`, then finishes it. Throws TGridError with
-    // the messages above; std::bad_alloc when memory runs out.
-    static void Crop(TInput& input, TOutput& output, double x1, double y1, double x2, double y2,
-                     const TOptions& options);
-};
+using TOptions = TARCGISReader::TOptions;
+
+// Crops between the corners (x1, y1) and (x2, y2), in any order, and writes
+// the window to `output`, then finishes it. Throws TGridError with the
+// messages above; std::bad_alloc when memory runs out.
+void Crop(TInput& input, TOutput& output, double x1, double y1, double x2, double y2,
+          const TOptions& options);
+
+}  // namespace TCropEngine
 
 }  // namespace gridsnip::detail

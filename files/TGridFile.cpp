@@ -50,7 +50,7 @@ void WalkRows(TTokenReader& reader, const TInput& input, const std::vector<TNote
                                            }) -
                           1;
         if (!started || note->MbrLngCell > at) {
-            reader.RestartAt(input, note->MbrSizeOffset, input.Size(), kRowPiece);
+            reader.RestartAt(input, note->MbrOffset, input.Size(), kRowPiece);
             at = note->MbrLngCell;
             started = true;
         }
@@ -69,7 +69,7 @@ class TBandWorker : public TBandScheduler::TWorker {
                 std::unique_ptr<TWindowLane> lane)
         : MbrInput(input),
           MbrNotes(notes),
-          MbrLngColumns(columns),
+          MbrColumns(columns),
           MbrWindow(window),
           MbrLngHeight(height),
           MbrReader(std::move(reader)),
@@ -80,7 +80,7 @@ class TBandWorker : public TBandScheduler::TWorker {
         const auto last = static_cast<std::int32_t>(
             std::min<std::int64_t>(MbrWindow.South(), first + MbrLngHeight - 1));
         MbrLane->BeginBand(band, first - MbrWindow.North(), order);
-        WalkRows(MbrReader, MbrInput, MbrNotes, MbrLngColumns, first, last, MbrWindow.West(),
+        WalkRows(MbrReader, MbrInput, MbrNotes, MbrColumns, first, last, MbrWindow.West(),
                  MbrWindow.Columns(), *MbrLane);
         MbrLane->EndBand();
     }
@@ -89,7 +89,7 @@ class TBandWorker : public TBandScheduler::TWorker {
   private:
     const TInput& MbrInput;
     const std::vector<TNote>& MbrNotes;
-    std::int32_t MbrLngColumns;
+    std::int32_t MbrColumns;
     const TGridWindow& MbrWindow;
     std::int64_t MbrLngHeight;
     TTokenReader MbrReader;
@@ -111,7 +111,7 @@ TGridFile::THeader TGridFile::ReadHeader(TInputStreamBuf& buffer) {
 
 TGridFile::TGridFile(TInput& input, const THeader& header, std::uint64_t body,
                      const TReadOptions& options, std::uint64_t mostNotes)
-    : MbrInput(input), MbrHeader(header), MbrSizeBody(body) {
+    : MbrInput(input), MbrHeader(header), MbrBody(body) {
     const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
     const std::uint64_t spacing = options.MbrSizeNoteSpacing != 0
                                       ? options.MbrSizeNoteSpacing
@@ -126,11 +126,11 @@ TGridFile::TGridFile(TInput& input, const THeader& header, std::uint64_t body,
 
 TGridFile::TGridFile(TInput& input, const THeader& header, std::uint64_t body,
                      std::vector<TNote> notes)
-    : MbrInput(input), MbrHeader(header), MbrSizeBody(body), MbrVecNotes(std::move(notes)) {}
+    : MbrInput(input), MbrHeader(header), MbrBody(body), MbrVecNotes(std::move(notes)) {}
 
 void TGridFile::Read(const TGridWindow& window, TWindowSink& sink,
                      const TReadOptions& options) const {
-    const std::uint64_t length = MbrInput.Size() > MbrSizeBody ? MbrInput.Size() - MbrSizeBody : 0;
+    const std::uint64_t length = MbrInput.Size() > MbrBody ? MbrInput.Size() - MbrBody : 0;
     const unsigned threads = TBodyCheck::Threads(options.MbrIntThreads, length);
     // Every read trusts what phase 1 checked: the file must still be the one
     // checked, now and once its last byte has been read.
@@ -151,7 +151,7 @@ void TGridFile::ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& 
     const std::int32_t columns = MbrHeader.MbrLngColumns;
     const std::int64_t rows = window.Rows();
     const std::int64_t width = window.Columns();
-    const std::uint64_t length = input.Size() > MbrSizeBody ? input.Size() - MbrSizeBody : 0;
+    const std::uint64_t length = input.Size() > MbrBody ? input.Size() - MbrBody : 0;
     const double bytesPerCell =
         static_cast<double>(length) / (static_cast<double>(columns) * MbrHeader.MbrLngRows);
     // Bands: at least four a thread where the window has the rows, each cut

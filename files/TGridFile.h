@@ -45,7 +45,7 @@ class TGridFile {
     TGridFile(TInput& input, const THeader& header, std::uint64_t body, std::vector<TNote> notes);
 
     const THeader& Header() const { return MbrHeader; }
-    std::uint64_t Body() const { return MbrSizeBody; }
+    std::uint64_t Body() const { return MbrBody; }
     const std::vector<TNote>& Notes() const { return MbrVecNotes; }
     TInput& Input() const { return MbrInput; }
 
@@ -66,7 +66,7 @@ class TGridFile {
 
     TInput& MbrInput;
     THeader MbrHeader;
-    std::uint64_t MbrSizeBody;
+    std::uint64_t MbrBody;
     std::vector<TNote> MbrVecNotes;
 };
 

@@ -10,17 +10,18 @@
 
 namespace gridsnip::detail {
 
-class TGridMap {
-  public:
-    using TRows = std::vector<std::vector<double>>;
+namespace TGridMap {
 
-    // The whole grid's map from its rows: edge axes formed from xllcorner,
-    // yllcorner and cellsize by successive addition, centre axes derived.
-    static std::unique_ptr<TMap> Whole(const TARCGISScanner::THeader& header, TRows rows);
-    // A window's map: the source's centre points over the window, as
-    // TMapTools::Extract copies them, the window's rows, the source's marker.
-    static std::unique_ptr<TMap> Window(const TARCGISScanner::THeader& header,
-                                        const TGridWindow& window, TRows rows);
-};
+using TRows = std::vector<std::vector<double>>;
+
+// The whole grid's map from its rows: edge axes formed from xllcorner,
+// yllcorner and cellsize by successive addition, centre axes derived.
+std::unique_ptr<TMap> Whole(const TARCGISScanner::THeader& header, TRows rows);
+// A window's map: the source's centre points over the window, as
+// TMapTools::Extract copies them, the window's rows, the source's marker.
+std::unique_ptr<TMap> Window(const TARCGISScanner::THeader& header, const TGridWindow& window,
+                             TRows rows);
+
+}  // namespace TGridMap
 
 }  // namespace gridsnip::detail

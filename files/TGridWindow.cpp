@@ -29,7 +29,7 @@ void LookUp(double start, double step, std::int32_t segments, bool reversed,
     // grid whose header claims billions of cells are refused at once.
     const TEdgeRule::TReach reach = TEdgeRule::Reach(start, step, segments);
     const auto beyond = [&](double v) {
-        return !(v >= start) || static_cast<long double>(v) > reach.MbrDblLast + reach.MbrDblSlack;
+        return !(v >= start) || static_cast<long double>(v) > reach.MbrLast + reach.MbrSlack;
     };
     const bool settled[2] = {beyond(ordinates[0]), beyond(ordinates[1])};
     double previous = start;
@@ -88,20 +88,20 @@ TGridWindow::TGridWindow(const TARCGISScanner::THeader& header, double x1, doubl
            columns);
     LookUp(header.MbrDblYCorner, header.MbrDblCellSize, header.MbrLngRows, true, {y1, y2}, rows);
     MbrBoolInside = columns[0] >= 0 && columns[1] >= 0 && rows[0] >= 0 && rows[1] >= 0;
-    MbrLngWest = std::min(columns[0], columns[1]);
-    MbrLngEast = std::max(columns[0], columns[1]);
-    MbrLngNorth = std::min(rows[0], rows[1]);
-    MbrLngSouth = std::max(rows[0], rows[1]);
+    MbrWest = std::min(columns[0], columns[1]);
+    MbrEast = std::max(columns[0], columns[1]);
+    MbrNorth = std::min(rows[0], rows[1]);
+    MbrSouth = std::max(rows[0], rows[1]);
 }
 
 TGridWindow TGridWindow::Cells(const TARCGISScanner::THeader& header, std::int32_t west,
                                std::int32_t north, std::int32_t columns, std::int32_t rows) {
     TGridWindow window(header);
     window.MbrBoolInside = true;
-    window.MbrLngWest = west;
-    window.MbrLngEast = west + columns - 1;
-    window.MbrLngNorth = north;
-    window.MbrLngSouth = north + rows - 1;
+    window.MbrWest = west;
+    window.MbrEast = west + columns - 1;
+    window.MbrNorth = north;
+    window.MbrSouth = north + rows - 1;
     return window;
 }
 
@@ -111,9 +111,9 @@ void TGridWindow::Corner(double& west, double& south) const {
     // The window's first column centre, and its first and last row centres,
     // from the source's edges around them.
     double x[2], north[2], last[2];
-    EdgesAt(h.MbrDblXCorner, cell, h.MbrLngColumns, false, MbrLngWest, x);
-    EdgesAt(h.MbrDblYCorner, cell, h.MbrLngRows, true, MbrLngNorth, north);
-    EdgesAt(h.MbrDblYCorner, cell, h.MbrLngRows, true, MbrLngSouth, last);
+    EdgesAt(h.MbrDblXCorner, cell, h.MbrLngColumns, false, MbrWest, x);
+    EdgesAt(h.MbrDblYCorner, cell, h.MbrLngRows, true, MbrNorth, north);
+    EdgesAt(h.MbrDblYCorner, cell, h.MbrLngRows, true, MbrSouth, last);
     const double firstX = Centre(x[0], x[1], 'X');
     const double firstY = Centre(north[0], north[1], 'Y');
     const double lastY = Centre(last[0], last[1], 'Y');
@@ -136,12 +136,11 @@ std::unique_ptr<TAxis> TGridWindow::XCentres() const {
                     [&](std::int32_t, double y) { northernEdge = y; });
     TAxis edges(h.MbrDblCellSize);
     edges.Reserve(Columns() + 1);
-    TEdgeRule::Form(h.MbrDblXCorner, h.MbrDblCellSize, MbrLngEast + 1,
-                    [&](std::int32_t k, double x) {
-                        if (k >= MbrLngWest) {
-                            edges.AddPoint(x, northernEdge);
-                        }
-                    });
+    TEdgeRule::Form(h.MbrDblXCorner, h.MbrDblCellSize, MbrEast + 1, [&](std::int32_t k, double x) {
+        if (k >= MbrWest) {
+            edges.AddPoint(x, northernEdge);
+        }
+    });
     return std::unique_ptr<TAxis>(TAxisTools::IntervalsToPoints(&edges, 'X'));
 }
 
@@ -150,11 +149,11 @@ std::unique_ptr<TAxis> TGridWindow::YCentres() const {
     // Y edges run from the north: edge index i is the (rows - i)-th sum from
     // the southern edge. Only the window's are kept, north first.
     std::vector<double> kept(static_cast<std::size_t>(Rows()) + 1);
-    TEdgeRule::Form(h.MbrDblYCorner, h.MbrDblCellSize, h.MbrLngRows - MbrLngNorth,
+    TEdgeRule::Form(h.MbrDblYCorner, h.MbrDblCellSize, h.MbrLngRows - MbrNorth,
                     [&](std::int32_t k, double y) {
                         const std::int32_t index = h.MbrLngRows - k;
-                        if (index <= MbrLngSouth + 1) {
-                            kept[static_cast<std::size_t>(index - MbrLngNorth)] = y;
+                        if (index <= MbrSouth + 1) {
+                            kept[static_cast<std::size_t>(index - MbrNorth)] = y;
                         }
                     });
     TAxis edges(h.MbrDblCellSize);

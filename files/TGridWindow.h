@@ -28,12 +28,12 @@ class TGridWindow {
     // False when a corner lies outside the grid (or is not a number).
     bool Inside() const { return MbrBoolInside; }
     // The window's columns West .. East and rows North .. South, both ends in.
-    std::int32_t West() const { return MbrLngWest; }
-    std::int32_t East() const { return MbrLngEast; }
-    std::int32_t North() const { return MbrLngNorth; }
-    std::int32_t South() const { return MbrLngSouth; }
-    std::int32_t Columns() const { return MbrLngEast - MbrLngWest + 1; }
-    std::int32_t Rows() const { return MbrLngSouth - MbrLngNorth + 1; }
+    std::int32_t West() const { return MbrWest; }
+    std::int32_t East() const { return MbrEast; }
+    std::int32_t North() const { return MbrNorth; }
+    std::int32_t South() const { return MbrSouth; }
+    std::int32_t Columns() const { return MbrEast - MbrWest + 1; }
+    std::int32_t Rows() const { return MbrSouth - MbrNorth + 1; }
 
     // The window's western and southern edges as a map of the window derives
     // them from its cell centres (what the writer writes as xllcorner and
@@ -51,7 +51,7 @@ class TGridWindow {
 
     TARCGISScanner::THeader MbrHeader;
     bool MbrBoolInside = false;
-    std::int32_t MbrLngWest = 0, MbrLngEast = 0, MbrLngNorth = 0, MbrLngSouth = 0;
+    std::int32_t MbrWest = 0, MbrEast = 0, MbrNorth = 0, MbrSouth = 0;
 };
 
 }  // namespace gridsnip::detail

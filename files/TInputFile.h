@@ -30,7 +30,7 @@ class TInputFile : public TInput {
 
     std::size_t Read(char* to, std::size_t size) override;
     bool Positional() const override { return MbrBoolPositional; }
-    std::uint64_t Size() const override { return MbrSizeSize; }
+    std::uint64_t Size() const override { return MbrLength; }
     std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override;
     // Compares the file's identity (device and inode; on Windows volume and
     // file index), size, and modification and change times (to the
@@ -48,7 +48,7 @@ class TInputFile : public TInput {
     // modification and change times (seconds and nanoseconds).
     struct TState {
         TFileId MbrId;
-        std::uint64_t MbrSizeBytes = 0;
+        std::uint64_t MbrBytes = 0;
         std::int64_t MbrLngModified[2] = {0, 0}, MbrLngChanged[2] = {0, 0};
         bool operator==(const TState&) const = default;
     };
@@ -75,9 +75,9 @@ class TInputFile : public TInput {
     bool MbrBoolOwned;
     std::string MbrStrName;  // empty for standard input
     bool MbrBoolPositional = false;
-    std::uint64_t MbrSizeBase = 0;  // where standard input stood when it was taken over
-    std::uint64_t MbrSizeSize = 0;
-    TState MbrOpened;  // of a positional input, when it was opened
+    std::uint64_t MbrBase = 0;    // where standard input stood when it was taken over
+    std::uint64_t MbrLength = 0;  // what Size says: the bytes from MbrBase on
+    TState MbrOpened;             // of a positional input, when it was opened
 };
 
 }  // namespace gridsnip::detail

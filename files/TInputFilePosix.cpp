@@ -56,8 +56,8 @@ void TInputFile::Describe() {
         return;
     }
     MbrBoolPositional = true;
-    MbrSizeBase = static_cast<std::uint64_t>(at);
-    MbrSizeSize = MbrOpened.MbrSizeBytes - MbrSizeBase;
+    MbrBase = static_cast<std::uint64_t>(at);
+    MbrLength = MbrOpened.MbrBytes - MbrBase;
 }
 
 namespace {
@@ -74,7 +74,7 @@ bool TInputFile::State(TState& state) const {
         return false;
     }
     state.MbrId = IdOf(status);
-    state.MbrSizeBytes = static_cast<std::uint64_t>(status.st_size);
+    state.MbrBytes = static_cast<std::uint64_t>(status.st_size);
     state.MbrLngModified[0] = status.st_mtim.tv_sec;
     state.MbrLngModified[1] = status.st_mtim.tv_nsec;
     state.MbrLngChanged[0] = status.st_ctim.tv_sec;
@@ -131,7 +131,7 @@ std::size_t TInputFile::Read(char* to, std::size_t size) {
 
 std::size_t TInputFile::ReadAt(char* to, std::size_t size, std::uint64_t offset) const {
     for (;;) {
-        const ssize_t n = pread(MbrIntFd, to, size, static_cast<off_t>(MbrSizeBase + offset));
+        const ssize_t n = pread(MbrIntFd, to, size, static_cast<off_t>(MbrBase + offset));
         if (n >= 0) {
             return static_cast<std::size_t>(n);
         }

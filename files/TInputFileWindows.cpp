@@ -106,12 +106,12 @@ void TInputFile::Describe() {
     if (!SetFilePointerEx(handle, LARGE_INTEGER{}, &at, FILE_CURRENT) || at.QuadPart < 0) {
         return;
     }
-    if (!State(MbrOpened) || static_cast<std::uint64_t>(at.QuadPart) > MbrOpened.MbrSizeBytes) {
+    if (!State(MbrOpened) || static_cast<std::uint64_t>(at.QuadPart) > MbrOpened.MbrBytes) {
         return;
     }
     MbrBoolPositional = true;
-    MbrSizeBase = static_cast<std::uint64_t>(at.QuadPart);
-    MbrSizeSize = MbrOpened.MbrSizeBytes - MbrSizeBase;
+    MbrBase = static_cast<std::uint64_t>(at.QuadPart);
+    MbrLength = MbrOpened.MbrBytes - MbrBase;
 }
 
 bool TInputFile::State(TState& state) const {
@@ -120,7 +120,7 @@ bool TInputFile::State(TState& state) const {
     if (!IdOf(handle, state.MbrId, info)) {
         return false;
     }
-    state.MbrSizeBytes = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    state.MbrBytes = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     // Last write time and change time, in 100 ns steps; a file system that
     // keeps no change time gives 0 each time it is asked.
     state.MbrLngModified[0] = static_cast<std::int64_t>(
@@ -157,7 +157,7 @@ std::size_t TInputFile::Read(char* to, std::size_t size) {
 std::size_t TInputFile::ReadAt(char* to, std::size_t size, std::uint64_t offset) const {
     // A read at an offset on a handle opened for synchronous use: the system
     // serializes the calls of several threads, each at its own offset.
-    const std::uint64_t at = MbrSizeBase + offset;
+    const std::uint64_t at = MbrBase + offset;
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(at);
     where.OffsetHigh = static_cast<DWORD>(at >> 32);

@@ -14,7 +14,7 @@ TInputStreamBuf::TInputStreamBuf(TInput& input) : MbrInput(input), MbrPtrBlock(n
 }
 
 std::uint64_t TInputStreamBuf::Taken() const {
-    return MbrSizeRead - RestSize();
+    return MbrRead - RestSize();
 }
 
 TInputStreamBuf::int_type TInputStreamBuf::underflow() {
@@ -25,7 +25,7 @@ TInputStreamBuf::int_type TInputStreamBuf::underflow() {
     if (n == 0) {
         return traits_type::eof();
     }
-    MbrSizeRead += n;
+    MbrRead += n;
     setg(MbrPtrBlock.get(), MbrPtrBlock.get(), MbrPtrBlock.get() + n);
     return traits_type::to_int_type(*gptr());
 }

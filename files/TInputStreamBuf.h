@@ -28,7 +28,7 @@ class TInputStreamBuf : public std::streambuf {
   private:
     TInput& MbrInput;
     std::unique_ptr<char[]> MbrPtrBlock;  // not zeroed: only what was read is looked at
-    std::uint64_t MbrSizeRead = 0;        // bytes read from the input, in all blocks
+    std::uint64_t MbrRead = 0;            // bytes read from the input, in all blocks
 };
 
 }  // namespace gridsnip::detail

@@ -113,8 +113,8 @@ TOpenGridFile::TOpenGridFile(const TSaved& saved)
     : MbrPtrFile(std::make_unique<TInputFile>(saved.MbrStrName, true)) {
     MbrPtrFile->Require(saved.MbrState, !saved.MbrStrHost.empty() &&
                                             saved.MbrStrHost == TInputFile::HostIdentity());
-    MbrPtrGrid = std::make_unique<TGridFile>(*MbrPtrFile, saved.MbrHeader, saved.MbrSizeBody,
-                                             saved.MbrVecNotes);
+    MbrPtrGrid =
+        std::make_unique<TGridFile>(*MbrPtrFile, saved.MbrHeader, saved.MbrBody, saved.MbrVecNotes);
 }
 
 TOpenGridFile::~TOpenGridFile() = default;
@@ -200,7 +200,7 @@ std::string TOpenGridFile::State() const {
     const TInputFile::TState& state = MbrPtrFile->Opened();
     writer.Unsigned(state.MbrId.MbrSizeDevice);
     writer.Unsigned(state.MbrId.MbrSizeInode);
-    writer.Unsigned(state.MbrSizeBytes);
+    writer.Unsigned(state.MbrBytes);
     for (std::int64_t time : {state.MbrLngModified[0], state.MbrLngModified[1],
                               state.MbrLngChanged[0], state.MbrLngChanged[1]}) {
         writer.Signed(time);
@@ -216,7 +216,7 @@ std::string TOpenGridFile::State() const {
     const std::vector<TGridFile::TNote>& notes = MbrPtrGrid->Notes();
     writer.Unsigned(notes.size());
     for (const TGridFile::TNote& note : notes) {
-        writer.Unsigned(note.MbrSizeOffset);
+        writer.Unsigned(note.MbrOffset);
         writer.Signed(note.MbrLngCell);
     }
     return out;
@@ -241,7 +241,7 @@ std::shared_ptr<const TOpenGridFile::TSaved> TOpenGridFile::Parse(const std::str
     TInputFile::TState& s = saved->MbrState;
     s.MbrId.MbrSizeDevice = reader.Unsigned();
     s.MbrId.MbrSizeInode = reader.Unsigned();
-    s.MbrSizeBytes = reader.Unsigned();
+    s.MbrBytes = reader.Unsigned();
     s.MbrLngModified[0] = reader.Signed();
     s.MbrLngModified[1] = reader.Signed();
     s.MbrLngChanged[0] = reader.Signed();
@@ -253,7 +253,7 @@ std::shared_ptr<const TOpenGridFile::TSaved> TOpenGridFile::Parse(const std::str
     h.MbrDblYCorner = reader.Double();
     h.MbrDblCellSize = reader.Double();
     h.MbrDblNoData = reader.Double();
-    saved->MbrSizeBody = reader.Unsigned();
+    saved->MbrBody = reader.Unsigned();
     const std::uint64_t count = reader.Unsigned();
     // Each note is 16 bytes: a count beyond what is left is refused before
     // anything is had for it.
@@ -267,10 +267,10 @@ std::shared_ptr<const TOpenGridFile::TSaved> TOpenGridFile::Parse(const std::str
         // In file order: offsets and cells rising, the first at the body's
         // start, all within the file and the grid.
         const bool first = k == 0;
-        if ((first && (note.MbrSizeOffset != saved->MbrSizeBody || note.MbrLngCell != 0)) ||
-            (!first && (note.MbrSizeOffset <= saved->MbrVecNotes.back().MbrSizeOffset ||
+        if ((first && (note.MbrOffset != saved->MbrBody || note.MbrLngCell != 0)) ||
+            (!first && (note.MbrOffset <= saved->MbrVecNotes.back().MbrOffset ||
                         note.MbrLngCell < saved->MbrVecNotes.back().MbrLngCell)) ||
-            note.MbrSizeOffset > s.MbrSizeBytes || note.MbrLngCell > cells) {
+            note.MbrOffset > s.MbrBytes || note.MbrLngCell > cells) {
             Malformed();
         }
         saved->MbrVecNotes.push_back(note);

@@ -77,7 +77,7 @@ struct TOpenGridFile::TSaved {
     std::string MbrStrHost;
     TInputFile::TState MbrState;
     TGridFile::THeader MbrHeader;
-    std::uint64_t MbrSizeBody = 0;
+    std::uint64_t MbrBody = 0;
     std::vector<TGridFile::TNote> MbrVecNotes;
 };
 

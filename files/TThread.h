@@ -10,9 +10,10 @@ namespace gridsnip::detail {
 // system's default (8 MiB on Linux, 32 MiB when `ulimit -s` is unlimited):
 // under an address-space limit (`ulimit -v`) a default stack alone can take
 // what a thread's buffers needed. std::thread cannot be given a stack size,
-// so each platform starts its threads itself (TThreadPosix.cpp,
-// TThreadWindows.cpp). Start never throws and allocates nothing on the heap:
-// a thread that cannot be had is a `false`, and the caller does its work.
+// so each platform starts its threads itself (Launch and Wait, in
+// TThreadPosix.cpp and TThreadWindows.cpp; the rest in TThread.cpp). Start
+// never throws: a thread that cannot be had is a `false`, and the caller does
+// its work.
 class TThread {
   public:
     // Enough for the reader's walks and their exceptions; the sanitizers'
@@ -36,8 +37,27 @@ class TThread {
     // Waits for the thread started, if any.
     void Join() noexcept;
 
+    // The thread and what it runs, in one block had by the starting thread:
+    // the new thread allocates nothing before its work begins.
+    struct TRunning {
+        void (*MbrPtrRun)(void*);
+        void* MbrPtrArgument;
+        // The platform's own handle of the thread (a pthread_t, a HANDLE).
+        alignas(std::max_align_t) unsigned char MbrSystem[16];
+
+        // What the new thread does first.
+        void Go() const { MbrPtrRun(MbrPtrArgument); }
+    };
+
   private:
-    void* MbrPtrHandle = nullptr;  // the platform's thread, owned
+    // The platform's: starts `running` on a new thread with a stack of
+    // `stack` bytes, its handle kept in running.MbrSystem; false when the
+    // system gives no thread.
+    static bool Launch(TRunning& running, std::size_t stack) noexcept;
+    // The platform's: waits for the thread Launch started and lets its handle go.
+    static void Wait(TRunning& running) noexcept;
+
+    TRunning* MbrPtrRunning = nullptr;  // owned, while a thread was started
 };
 
 }  // namespace gridsnip::detail

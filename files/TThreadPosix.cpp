@@ -11,62 +11,36 @@ namespace gridsnip::detail {
 
 namespace {
 
-// The thread and what it runs, in one block had by the starting thread: the
-// new thread allocates nothing before its work begins.
-struct TRunning {
-    pthread_t MbrThread;
-    void (*MbrRun)(void*);
-    void* MbrPtrArgument;
-};
+static_assert(sizeof(pthread_t) <= sizeof(TThread::TRunning::MbrSystem) &&
+                  alignof(pthread_t) <= alignof(std::max_align_t),
+              "a thread's handle fits its block");
+
+pthread_t& Handle(TThread::TRunning& running) {
+    return *std::launder(reinterpret_cast<pthread_t*>(running.MbrSystem));
+}
 
 void* Trampoline(void* running) {
-    const TRunning* what = static_cast<const TRunning*>(running);
-    what->MbrRun(what->MbrPtrArgument);
+    static_cast<const TThread::TRunning*>(running)->Go();
     return nullptr;
 }
 
 }  // namespace
 
-TThread::~TThread() {
-    Join();
-}
-
-bool TThread::Start(void (*run)(void*), void* argument, std::size_t stack) noexcept {
-    if (MbrPtrHandle != nullptr) {
-        return false;
-    }
-    // Plain new, so that a replaced operator new and delete stay paired.
-    TRunning* running;
-    try {
-        running = new TRunning{{}, run, argument};
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+bool TThread::Launch(TRunning& running, std::size_t stack) noexcept {
+    pthread_t* thread = new (running.MbrSystem) pthread_t{};
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
-        delete running;
         return false;
     }
     const std::size_t size = std::max<std::size_t>(stack, PTHREAD_STACK_MIN);
     const bool started = pthread_attr_setstacksize(&attributes, size) == 0 &&
-                         pthread_create(&running->MbrThread, &attributes, Trampoline, running) == 0;
+                         pthread_create(thread, &attributes, Trampoline, &running) == 0;
     pthread_attr_destroy(&attributes);
-    if (!started) {
-        delete running;
-        return false;
-    }
-    MbrPtrHandle = running;
-    return true;
+    return started;
 }
 
-void TThread::Join() noexcept {
-    if (MbrPtrHandle == nullptr) {
-        return;
-    }
-    TRunning* running = static_cast<TRunning*>(MbrPtrHandle);
-    pthread_join(running->MbrThread, nullptr);
-    delete running;
-    MbrPtrHandle = nullptr;
+void TThread::Wait(TRunning& running) noexcept {
+    pthread_join(Handle(running), nullptr);
 }
 
 }  // namespace gridsnip::detail

@@ -9,57 +9,32 @@ namespace gridsnip::detail {
 
 namespace {
 
-// What the thread runs, had by the starting thread beside its handle.
-struct TRunning {
-    HANDLE MbrHandle;
-    void (*MbrRun)(void*);
-    void* MbrPtrArgument;
-};
+static_assert(sizeof(HANDLE) <= sizeof(TThread::TRunning::MbrSystem),
+              "a thread's handle fits its block");
+
+HANDLE& Handle(TThread::TRunning& running) {
+    return *std::launder(reinterpret_cast<HANDLE*>(running.MbrSystem));
+}
 
 DWORD WINAPI Trampoline(LPVOID running) {
-    const TRunning* what = static_cast<const TRunning*>(running);
-    what->MbrRun(what->MbrPtrArgument);
+    static_cast<const TThread::TRunning*>(running)->Go();
     return 0;
 }
 
 }  // namespace
 
-TThread::~TThread() {
-    Join();
-}
-
-bool TThread::Start(void (*run)(void*), void* argument, std::size_t stack) noexcept {
-    if (MbrPtrHandle != nullptr) {
-        return false;
-    }
-    // Plain new, so that a replaced operator new and delete stay paired.
-    TRunning* running;
-    try {
-        running = new TRunning{nullptr, run, argument};
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+bool TThread::Launch(TRunning& running, std::size_t stack) noexcept {
     // The size reserves the stack's address space (the default reserve is the
     // program's, 2 MiB with MinGW); pages are committed as they are used.
-    running->MbrHandle = CreateThread(nullptr, stack, Trampoline, running,
-                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-    if (running->MbrHandle == nullptr) {
-        delete running;
-        return false;
-    }
-    MbrPtrHandle = running;
-    return true;
+    HANDLE* thread = new (running.MbrSystem) HANDLE(nullptr);
+    *thread = CreateThread(nullptr, stack, Trampoline, &running, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                           nullptr);
+    return *thread != nullptr;
 }
 
-void TThread::Join() noexcept {
-    if (MbrPtrHandle == nullptr) {
-        return;
-    }
-    TRunning* running = static_cast<TRunning*>(MbrPtrHandle);
-    WaitForSingleObject(running->MbrHandle, INFINITE);
-    CloseHandle(running->MbrHandle);
-    delete running;
-    MbrPtrHandle = nullptr;
+void TThread::Wait(TRunning& running) noexcept {
+    WaitForSingleObject(Handle(running), INFINITE);
+    CloseHandle(Handle(running));
 }
 
 }  // namespace gridsnip::detail

@@ -14,21 +14,21 @@ TTokenReader::TTokenReader(TFill fill, std::size_t block)
 std::size_t TTokenReader::TRange::Read(char* buffer, std::size_t size) {
     const auto want = static_cast<std::size_t>(
         std::min<std::uint64_t>({static_cast<std::uint64_t>(size),
-                                 static_cast<std::uint64_t>(MbrSizeMost), MbrSizeTo - MbrSizeAt}));
+                                 static_cast<std::uint64_t>(MbrSizeMost), MbrTo - MbrAt}));
     if (want == 0) {
         return 0;
     }
-    const std::size_t n = MbrPtrInput->ReadAt(buffer, want, MbrSizeAt);
+    const std::size_t n = MbrPtrInput->ReadAt(buffer, want, MbrAt);
     if (n == 0) {
         MbrPtrInput->FailRead();  // shorter than it was at the start
     }
-    MbrSizeAt += n;
+    MbrAt += n;
     // The file is found unchanged every block read, so that a file
     // rewritten while it is read stops the read early, not only at its end.
-    MbrSizeUnchecked += n;
-    if (MbrSizeUnchecked >= TInput::kBlock) {
+    MbrUnchecked += n;
+    if (MbrUnchecked >= TInput::kBlock) {
         MbrPtrInput->CheckUnchanged();
-        MbrSizeUnchecked = 0;
+        MbrUnchecked = 0;
     }
     return n;
 }
@@ -57,8 +57,8 @@ void TTokenReader::Grow(std::size_t capacity) {
 void TTokenReader::Restart(TFill fill) {
     MbrFill = std::move(fill);
     MbrSizeCursor = MbrSizeEnd = 0;
-    MbrSizeBase = 0;
-    MbrSizeSearched = 0;
+    MbrBase = 0;
+    MbrSearched = 0;
     MbrBoolEnded = false;
     MbrSizeRefusedEnd = 0;
 }
@@ -71,7 +71,7 @@ bool TTokenReader::Refill() {
     if (MbrSizeCursor > 0) {
         const std::size_t kept = MbrSizeEnd - MbrSizeCursor;
         std::memmove(MbrPtrBuffer.get(), MbrPtrBuffer.get() + MbrSizeCursor, kept);
-        MbrSizeBase += MbrSizeCursor;
+        MbrBase += MbrSizeCursor;
         MbrSizeCursor = 0;
         MbrSizeEnd = kept;
     }
@@ -100,13 +100,13 @@ bool TTokenReader::Whole(const char*& first, const char*& safe) {
         std::size_t end = MbrSizeEnd;
         if (!MbrBoolEnded) {
             std::size_t floor = MbrSizeCursor;
-            if (MbrSizeSearched > MbrSizeBase + floor) {
-                floor = static_cast<std::size_t>(MbrSizeSearched - MbrSizeBase);
+            if (MbrSearched > MbrBase + floor) {
+                floor = static_cast<std::size_t>(MbrSearched - MbrBase);
             }
             end = static_cast<std::size_t>(TTextKernels::AfterLastSpace(data + floor, data + end) -
                                            data);
             if (end == floor) {
-                MbrSizeSearched = MbrSizeBase + MbrSizeEnd;
+                MbrSearched = MbrBase + MbrSizeEnd;
                 end = MbrSizeCursor;  // [cursor, end) holds no white space
             }
         }

@@ -65,15 +65,15 @@ class TTokenReader {
     }
 
     // Offset of the cursor from the first byte the reader was given.
-    std::uint64_t Offset() const { return MbrSizeBase + MbrSizeCursor; }
+    std::uint64_t Offset() const { return MbrBase + MbrSizeCursor; }
 
   private:
     // The bytes of a positional input that Range and RestartAt read.
     struct TRange {
         const TInput* MbrPtrInput = nullptr;
-        std::uint64_t MbrSizeAt = 0, MbrSizeTo = 0;
+        std::uint64_t MbrAt = 0, MbrTo = 0;
         std::size_t MbrSizeMost = 0;
-        std::uint64_t MbrSizeUnchecked = 0;
+        std::uint64_t MbrUnchecked = 0;
         std::size_t Read(char* buffer, std::size_t size);
     };
 
@@ -88,9 +88,9 @@ class TTokenReader {
     std::size_t MbrSizeCapacity;
     std::size_t MbrSizeCursor = 0;
     std::size_t MbrSizeEnd = 0;
-    std::uint64_t MbrSizeBase = 0;  // offset of the buffer's first byte
+    std::uint64_t MbrBase = 0;  // offset of the buffer's first byte
     // Offset up to which Whole found no white space after the cursor.
-    std::uint64_t MbrSizeSearched = 0;
+    std::uint64_t MbrSearched = 0;
     bool MbrBoolEnded = false;
     // The end of a refused token; none when it is not past the cursor.
     std::size_t MbrSizeRefusedEnd = 0;

@@ -11,7 +11,7 @@
 
 #include "grid/TEdgeRule.h"
 
-using gridsnip::detail::TEdgeRule;
+namespace TEdgeRule = gridsnip::detail::TEdgeRule;
 
 namespace {
 

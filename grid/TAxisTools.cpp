@@ -8,7 +8,7 @@
 #include <gridsnip/grid/TGridError.h>
 #include "grid/TEdgeRule.h"
 
-using gridsnip::detail::TEdgeRule;
+namespace TEdgeRule = gridsnip::detail::TEdgeRule;
 
 TAxis* TAxisTools::PointsToIntervals(const TAxis* centres, char direction) {
     static const char* const kWhere = "TAxisTools::PointsToIntervals";

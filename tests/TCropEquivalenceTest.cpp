@@ -462,18 +462,17 @@ namespace {
 class TCutInput : public TMemoryInput {
   public:
     using TMemoryInput::TMemoryInput;
-    void Cut(std::uint64_t at) { MbrSizeCut = at; }
+    void Cut(std::uint64_t at) { MbrCut = at; }
     std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override {
-        if (offset >= MbrSizeCut) {
+        if (offset >= MbrCut) {
             return 0;
         }
         return TMemoryInput::ReadAt(
-            to, static_cast<std::size_t>(std::min<std::uint64_t>(size, MbrSizeCut - offset)),
-            offset);
+            to, static_cast<std::size_t>(std::min<std::uint64_t>(size, MbrCut - offset)), offset);
     }
 
   private:
-    std::uint64_t MbrSizeCut = ~std::uint64_t{0};
+    std::uint64_t MbrCut = ~std::uint64_t{0};
 };
 
 // The command on a grid file (positional) with `threads` threads, cut at

@@ -15,6 +15,7 @@
 #include <gridsnip/tools/TMapTools.h>
 #include "app/TCropCommand.h"
 #include "files/TARCGISScanner.h"
+#include "files/TCropEngine.h"
 #include "files/TInput.h"
 #include "files/TOutput.h"
 #include "numbers/TNumberText.h"

@@ -18,7 +18,7 @@
 using gridsnip::detail::TInputFile;
 using gridsnip::detail::TOutputFile;
 using gridsnip::detail::TSystemError;
-using gridsnip::detail::TWideText;
+namespace TWideText = gridsnip::detail::TWideText;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "files/TSystemError.h"
 #include "numbers/TNumberWriter.h"
 
-using gridsnip::detail::TARCGISHeaderWriter;
+namespace TARCGISHeaderWriter = gridsnip::detail::TARCGISHeaderWriter;
 using gridsnip::detail::TGridFileWriter;
 using gridsnip::detail::TNumberWriter;
 using gridsnip::detail::TSystemError;

@@ -7,7 +7,7 @@
 
 #include "files/TWideText.h"
 
-using gridsnip::detail::TWideText;
+namespace TWideText = gridsnip::detail::TWideText;
 
 namespace {
 

@@ -1,8 +1,10 @@
 #!/bin/sh
 # The layers include one way: grid/ and numbers/ at the bottom, files/ and
-# tools/ above them and beside each other, the public headers only public
-# headers of their own layer and below. Lists every #include that reaches up
-# or sideways and fails if there is one.
+# tools/ above them and beside each other, the command (app/) on top, the
+# public headers only public headers of their own layer and below. The Python
+# module (python/src/) stands beside the command and reaches the library
+# through its layers alone, never through the command. Lists every #include
+# that reaches up or sideways and fails if there is one.
 #
 #   check_layers.sh SOURCE_ROOT
 set -u
@@ -30,13 +32,15 @@ allowed() {
         include/gridsnip/files) echo "grid files" ;;
         tools) echo "grid numbers tools" ;;
         include/gridsnip/tools) echo "grid tools" ;;
+        app) echo "grid numbers files tools app" ;;
+        python/src) echo "grid numbers files tools" ;;
     esac
 }
 
 status=0
 checked=0
 for folder in grid numbers files tools include/gridsnip/grid include/gridsnip/files \
-    include/gridsnip/tools; do
+    include/gridsnip/tools app python/src; do
     for file in "$folder"/*.h "$folder"/*.cpp; do
         [ -f "$file" ] || continue
         checked=$((checked + 1))

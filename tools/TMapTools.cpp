@@ -11,7 +11,7 @@
 #include "numbers/TNumberWriter.h"
 #include "tools/TMapCells.h"
 
-using gridsnip::detail::TEdgeRule;
+namespace TEdgeRule = gridsnip::detail::TEdgeRule;
 using gridsnip::detail::TMapCells;
 using gridsnip::detail::TNumberWriter;
 

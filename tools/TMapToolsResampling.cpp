@@ -10,7 +10,7 @@
 #include "grid/TEdgeRule.h"
 #include "tools/TMapCells.h"
 
-using gridsnip::detail::TEdgeRule;
+namespace TEdgeRule = gridsnip::detail::TEdgeRule;
 using gridsnip::detail::TMapCells;
 
 namespace {
@@ -44,10 +44,10 @@ std::int32_t FrameCells(double extent, double size, const char* where) {
 // What the lookups of one sample coordinate gave: the source cell, its
 // neighbours on P's side of the centre, and the result cell (-1: outside).
 struct SampleCell {
-    std::int32_t MbrLngSource = -1;
-    std::int32_t MbrLngLow = -1;
-    std::int32_t MbrLngHigh = -1;
-    std::int32_t MbrLngResult = -1;
+    std::int32_t MbrSource = -1;
+    std::int32_t MbrLow = -1;
+    std::int32_t MbrHigh = -1;
+    std::int32_t MbrResult = -1;
 };
 
 [[noreturn]] void OutOfRange() {
@@ -155,20 +155,20 @@ TMap* TMapTools::BilinearInterpolate(const TMap* source, double resolution) {
     // the one beyond the centre on its side.
     const auto lookUp = [&](double v, char selector) {
         SampleCell cell;
-        cell.MbrLngSource = source->FindIndex(v, selector);
-        cell.MbrLngResult = result->FindIndex(v, selector);
-        if (cell.MbrLngSource < 0) {
+        cell.MbrSource = source->FindIndex(v, selector);
+        cell.MbrResult = result->FindIndex(v, selector);
+        if (cell.MbrSource < 0) {
             return cell;
         }
         if (selector == 'X') {
-            const double centre = xCentres.PointAt(cell.MbrLngSource, kWhere).MbrDblX;
-            cell.MbrLngLow = v <= centre ? cell.MbrLngSource - 1 : cell.MbrLngSource;
+            const double centre = xCentres.PointAt(cell.MbrSource, kWhere).MbrDblX;
+            cell.MbrLow = v <= centre ? cell.MbrSource - 1 : cell.MbrSource;
         } else {
-            const double centre = yCentres.PointAt(cell.MbrLngSource, kWhere).MbrDblY;
+            const double centre = yCentres.PointAt(cell.MbrSource, kWhere).MbrDblY;
             const bool north = v > centre;
-            cell.MbrLngLow = (north == sourceSouth) ? cell.MbrLngSource - 1 : cell.MbrLngSource;
+            cell.MbrLow = (north == sourceSouth) ? cell.MbrSource - 1 : cell.MbrSource;
         }
-        cell.MbrLngHigh = cell.MbrLngLow + 1;
+        cell.MbrHigh = cell.MbrLow + 1;
         return cell;
     };
 
@@ -190,22 +190,22 @@ TMap* TMapTools::BilinearInterpolate(const TMap* source, double resolution) {
                 rows.push_back(lookUp(y, 'Y'));
             }
             const SampleCell& row = rows[k];
-            if (column.MbrLngSource < 0 || row.MbrLngSource < 0) {
+            if (column.MbrSource < 0 || row.MbrSource < 0) {
                 OutOfRange();
             }
-            if (column.MbrLngLow < 0 || column.MbrLngLow >= columns)
+            if (column.MbrLow < 0 || column.MbrLow >= columns)
                 Neighbour("X1");
-            if (column.MbrLngHigh < 0 || column.MbrLngHigh >= columns)
+            if (column.MbrHigh < 0 || column.MbrHigh >= columns)
                 Neighbour("X2");
-            if (row.MbrLngLow < 0 || row.MbrLngLow >= sourceRows)
+            if (row.MbrLow < 0 || row.MbrLow >= sourceRows)
                 Neighbour("Y1");
-            if (row.MbrLngHigh < 0 || row.MbrLngHigh >= sourceRows)
+            if (row.MbrHigh < 0 || row.MbrHigh >= sourceRows)
                 Neighbour("Y2");
-            if (column.MbrLngResult < 0 || row.MbrLngResult < 0) {
+            if (column.MbrResult < 0 || row.MbrResult < 0) {
                 OutOfRange();
             }
-            const auto x1 = column.MbrLngLow, x2 = column.MbrLngHigh;
-            const auto y1 = row.MbrLngLow, y2 = row.MbrLngHigh;
+            const auto x1 = column.MbrLow, x2 = column.MbrHigh;
+            const auto y1 = row.MbrLow, y2 = row.MbrHigh;
             const auto& row1 = source->MbrVecValues[static_cast<std::size_t>(y1)];
             const auto& row2 = source->MbrVecValues[static_cast<std::size_t>(y2)];
             const double q11 = row1[static_cast<std::size_t>(x1)];
@@ -220,8 +220,8 @@ TMap* TMapTools::BilinearInterpolate(const TMap* source, double resolution) {
                     xCentres.PointAt(x2, kWhere).MbrDblX, y, yCentres.PointAt(y1, kWhere).MbrDblY,
                     yCentres.PointAt(y2, kWhere).MbrDblY);
             }
-            result->MbrVecValues[static_cast<std::size_t>(row.MbrLngResult)]
-                                [static_cast<std::size_t>(column.MbrLngResult)] = value;
+            result->MbrVecValues[static_cast<std::size_t>(row.MbrResult)]
+                                [static_cast<std::size_t>(column.MbrResult)] = value;
             const double next = y + yStep;
             ++k;
             // A step too small to move y would never end the walk.

@@ -18,12 +18,7 @@
 #include <utility>
 
 #include <gridsnip/grid/TGridError.h>
-#include "app/TCropCommand.h"
-#include "files/TARCGISReader.h"
-#include "files/TGridFileWriter.h"
-#include "files/TInputFile.h"
-#include "files/TOpenGridFile.h"
-#include "files/TOutputFile.h"
+#include "files/TGridAccess.h"
 #include "files/TReadCancelled.h"
 #include "files/TSystemError.h"
 #include "files/TThread.h"
@@ -274,10 +269,11 @@ py::tuple Hand(TARCGISReader::TCells cells) {
                           cells.MbrDblNoData);
 }
 
-// A read from a path (bytes, as the system names it) or a file object.
+// A read from a path (bytes, as the system names it) or a file object, by
+// read(name or stream, options) (TGridAccess::Read, TGridAccess::ReadWindow).
 template <typename Read>
 py::tuple ReadFrom(py::object source, int threads, Read read) {
-    TARCGISReader::TOptions options;
+    TReadOptions options;
     options.MbrIntThreads = static_cast<unsigned>(threads);
     std::atomic<bool> cancel{false};
     options.MbrPtrCancel = &cancel;
@@ -293,12 +289,7 @@ py::tuple ReadFrom(py::object source, int threads, Read read) {
         cancel,
         [&](const std::function<void()>&) {
             // Opened here, without the GIL: opening a FIFO waits for its writer.
-            if (stream) {
-                cells = read(*stream, options);
-            } else {
-                TInputFile file(name);
-                cells = read(file, options);
-            }
+            cells = stream ? read(*stream, options) : read(name, options);
         },
         stream.has_value());
     return Hand(std::move(cells));
@@ -317,10 +308,7 @@ std::function<void()> PutInPlace(TCompanion companion) {
         return {};
     }
     return [companion = std::move(*companion)] {
-        TOutputFile output(companion.first);
-        output.LeaveSignals();
-        output.Write(companion.second.data(), companion.second.size());
-        output.Finish();
+        TGridAccess::WriteText(companion.first, companion.second.data(), companion.second.size());
     };
 }
 
@@ -574,8 +562,8 @@ PYBIND11_MODULE(_gridsnip, m) {
     m.def(
         "read",
         [](py::object source, int threads) {
-            return ReadFrom(source, threads, [](TInput& input, const TARCGISReader::TOptions& o) {
-                return TARCGISReader::ReadCells(input, o);
+            return ReadFrom(source, threads, [](auto& from, const TReadOptions& o) {
+                return TGridAccess::Read(from, o);
             });
         },
         py::arg("source"), py::arg("threads") = 0,
@@ -583,8 +571,8 @@ PYBIND11_MODULE(_gridsnip, m) {
     m.def(
         "read_window",
         [](py::object source, double x1, double y1, double x2, double y2, int threads) {
-            return ReadFrom(source, threads, [&](TInput& input, const TARCGISReader::TOptions& o) {
-                return TARCGISReader::ReadWindowCells(input, x1, y1, x2, y2, o);
+            return ReadFrom(source, threads, [&](auto& from, const TReadOptions& o) {
+                return TGridAccess::ReadWindow(from, x1, y1, x2, y2, o);
             });
         },
         py::arg("source"), py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"),
@@ -603,8 +591,8 @@ PYBIND11_MODULE(_gridsnip, m) {
             const double* data = values.data();
             // Not stopped midway: a signal's handler runs once the file is in place.
             py::gil_scoped_release release;
-            TGridFileWriter::Write(name, data, rows, columns, west, south, cellSize, noData, false,
-                                   PutInPlace(std::move(companion)));
+            TGridAccess::Write(name, data, rows, columns, west, south, cellSize, noData, false,
+                               PutInPlace(std::move(companion)));
         },
         py::arg("path"), py::arg("values"), py::arg("xllcorner"), py::arg("yllcorner"),
         py::arg("cellsize"), py::arg("nodata"), py::arg("companion") = py::none(),
@@ -616,11 +604,11 @@ PYBIND11_MODULE(_gridsnip, m) {
             const std::string inputName = input;
             const std::string outputName = output;
             std::atomic<bool> cancel{false};
-            TARCGISReader::TOptions options;
+            TReadOptions options;
             options.MbrPtrCancel = &cancel;
             RunWatched(cancel, [&](const std::function<void()>& beforeReplace) {
-                TCropCommand::Crop(x1, y1, x2, y2, inputName.c_str(), outputName.c_str(), nullptr,
-                                   nullptr, options, &beforeReplace);
+                TGridAccess::Crop(x1, y1, x2, y2, inputName.c_str(), nullptr, outputName.c_str(),
+                                  nullptr, options, &beforeReplace);
             });
         },
         py::arg("x1"), py::arg("y1"), py::arg("x2"), py::arg("y2"), py::arg("input"),
