@@ -314,28 +314,37 @@ double Quotient(std::uint64_t mantissa, std::size_t decimals, bool negative) {
     if (p != last && (*p == '-' || *p == '+')) {
         ++p;
     }
-    std::uint64_t mantissa = 0;
-    int significant = 0;     // digits from the first nonzero one
-    std::int64_t power = 0;  // the power of ten of the mantissa's last digit
-    bool any = false;
-    bool point = false;
-    for (; p != last; ++p) {
-        if (digit(*p)) {
-            any = true;
-            power -= point ? 1 : 0;
-            if (mantissa != 0 || *p != '0') {
-                if (++significant > 19) {
-                    return false;
-                }
-                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            }
-        } else if (*p == '.' && !point) {
-            point = true;
-        } else {
-            break;
-        }
+    // Leading zeros, then the significant digits (more than 19 may wrap the
+    // mantissa, and are refused below), the point, and the fraction's digits,
+    // each its own loop without a test per byte beyond the digit's.
+    const char* whole = p;
+    while (p != last && *p == '0') {
+        ++p;
     }
-    if (!any) {
+    const char* significantFrom = p;
+    std::uint64_t mantissa = 0;
+    for (; p != last && digit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    std::ptrdiff_t significant = p - significantFrom;
+    bool any = p != whole;
+    std::int64_t power = 0;  // the power of ten of the mantissa's last digit
+    if (p != last && *p == '.') {
+        const char* fraction = ++p;
+        if (mantissa == 0) {
+            while (p != last && *p == '0') {
+                ++p;
+            }
+        }
+        const char* from = p;
+        for (; p != last && digit(*p); ++p) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+        significant += p - from;
+        power = -(p - fraction);
+        any = any || p != fraction;
+    }
+    if (!any || significant > 19) {
         return false;
     }
     if (p != last) {
