@@ -79,14 +79,18 @@ void ParseNumbers(benchmark::State& state) {
 BENCHMARK(ParseNumbers)->Unit(benchmark::kMillisecond);
 
 // The reader's parse alone (the fast path, else the full rule), on tokens
-// already found: grid values as above (0), and decimals of 8 to 16 significant
-// digits (1). Reports tokens per second.
+// already found: grid values as above (0), decimals of 8 to 16 significant
+// digits (1), and decimals of up to 15 digits with an exponent within 22, as
+// scientific text writes them (2). Reports tokens per second.
 void ParsePlainTokens(benchmark::State& state) {
     std::mt19937_64 random(4);
     std::string text;
     for (int i = 0; i < 100'000; ++i) {
         if (state.range(0) == 0) {
             text += std::to_string(random() % 10000) + "." + std::to_string(random() % 100);
+        } else if (state.range(0) == 2) {
+            text += std::to_string(random() % 9 + 1) + "." + std::to_string(random() % 100000) +
+                    "e" + std::to_string(static_cast<int>(random() % 31) - 15);
         } else {
             const int digits = 8 + static_cast<int>(random() % 9);
             std::string token = std::to_string(random() % 9 + 1);
@@ -118,7 +122,7 @@ void ParsePlainTokens(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens.size()));
 }
-BENCHMARK(ParsePlainTokens)->Arg(0)->Arg(1);
+BENCHMARK(ParsePlainTokens)->Arg(0)->Arg(1)->Arg(2);
 
 void FormatNumbers(benchmark::State& state) {
     std::mt19937 random(2);

@@ -4,7 +4,7 @@ option(BUILD_SHARED_LIBS "Build libgridsnip as a shared library" OFF)
 option(GRIDSNIP_BUILD_BENCHMARKS "Build the gridsnip benchmarks" OFF)
 option(GRIDSNIP_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(GRIDSNIP_BUILD_FUZZERS "Build the libFuzzer targets (clang; implies the sanitizers)" OFF)
-option(GRIDSNIP_SCALAR_KERNELS "Build the text kernels in their scalar form only (no SSE2)" OFF)
+option(GRIDSNIP_SCALAR_KERNELS "Build the text kernels in their scalar form only (no SSE2, AVX or NEON)" OFF)
 # The checks CI makes beyond the suite, each a test of its own (docs/ci.md);
 # they need more packages, so a build asks for them (the CMake presets do).
 option(GRIDSNIP_PACKAGING_TESTS

@@ -299,6 +299,90 @@ double Quotient(std::uint64_t mantissa, std::size_t decimals, bool negative) {
     return negative ? -magnitude : magnitude;
 }
 
+// The decimals that the plain paths above do not take (a '+', an exponent,
+// more leading zeros or bytes than their words hold), one byte at a time: a
+// mantissa of at most 19 significant digits and at most 2^53, an exact
+// double, times or over a power of ten of at most 22, an exact double too.
+// One multiplication or division of exact doubles rounds correctly: the
+// double nearest to the decimal, as strtod and from_chars give it. A zero
+// mantissa is zero with the token's sign whatever its exponent. Takes only
+// tokens of from_chars' grammar (after one '+'); returns false for others.
+[[maybe_unused]] bool ParseScaled(const char* first, const char* last, double& value) {
+    const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9u; };
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    if (p != last && (*p == '-' || *p == '+')) {
+        ++p;
+    }
+    // Leading zeros, then the significant digits (more than 19 may wrap the
+    // mantissa, and are refused below), the point, and the fraction's digits,
+    // each its own loop without a test per byte beyond the digit's.
+    const char* whole = p;
+    while (p != last && *p == '0') {
+        ++p;
+    }
+    const char* significantFrom = p;
+    std::uint64_t mantissa = 0;
+    for (; p != last && digit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    }
+    std::ptrdiff_t significant = p - significantFrom;
+    bool any = p != whole;
+    std::int64_t power = 0;  // the power of ten of the mantissa's last digit
+    if (p != last && *p == '.') {
+        const char* fraction = ++p;
+        if (mantissa == 0) {
+            while (p != last && *p == '0') {
+                ++p;
+            }
+        }
+        const char* from = p;
+        for (; p != last && digit(*p); ++p) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        }
+        significant += p - from;
+        power = -(p - fraction);
+        any = any || p != fraction;
+    }
+    if (!any || significant > 19) {
+        return false;
+    }
+    if (p != last) {
+        if (*p != 'e' && *p != 'E') {
+            return false;
+        }
+        ++p;
+        const bool below = p != last && *p == '-';
+        if (p != last && (*p == '-' || *p == '+')) {
+            ++p;
+        }
+        if (p == last) {
+            return false;
+        }
+        // Held far beyond any power that matters, so that it cannot overflow.
+        std::int64_t exponent = 0;
+        for (; p != last; ++p) {
+            if (!digit(*p)) {
+                return false;
+            }
+            exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1000000);
+        }
+        power += below ? -exponent : exponent;
+    }
+    if (mantissa > (std::uint64_t{1} << 53)) {
+        return false;
+    }
+    double magnitude = 0;
+    if (mantissa != 0) {
+        if (power < -22 || power > 22) {
+            return false;
+        }
+        const double exact = static_cast<double>(static_cast<std::int64_t>(mantissa));
+        magnitude = power < 0 ? exact / kPowersOfTen[-power] : exact * kPowersOfTen[power];
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
 }  // namespace
 
 bool TNumberText::ParsePlainFast(const char* first, const char* last, double& value) {
@@ -320,7 +404,7 @@ bool TNumberText::ParsePlainFast(const char* first, const char* last, double& va
             // One non-digit, a point, and a digit besides it.
             const unsigned at = static_cast<unsigned>(std::countr_zero(odd)) & ~7u;
             if ((odd & (odd - 1)) != 0 || ((word >> at) & 0xff) != '.' || length == 1) {
-                return false;
+                return ParseScaled(first, last, value);
             }
             word = DropByte(word, at);
             decimals = 7 - at / 8;
@@ -332,7 +416,7 @@ bool TNumberText::ParsePlainFast(const char* first, const char* last, double& va
     // that the mantissa could overflow. The last word is the token's last 8
     // bytes, moved down over the bytes the word before it took.
     if (length > 20) {
-        return false;
+        return ParseScaled(first, last, value);
     }
     std::uint64_t mantissa = 0;
     std::size_t digits = 0;
@@ -349,7 +433,7 @@ bool TNumberText::ParsePlainFast(const char* first, const char* last, double& va
         if (odd != 0) {
             const unsigned where = static_cast<unsigned>(std::countr_zero(odd)) & ~7u;
             if (point || (odd & (odd - 1)) != 0 || ((word >> where) & 0xff) != '.') {
-                return false;
+                return ParseScaled(first, last, value);
             }
             point = true;
             word = DropByte(word, where);
@@ -360,7 +444,7 @@ bool TNumberText::ParsePlainFast(const char* first, const char* last, double& va
         digits += k;
     }
     if (digits == 0 || digits > 19 || mantissa > (std::uint64_t{1} << 53)) {
-        return false;
+        return ParseScaled(first, last, value);
     }
     value = Quotient(mantissa, point ? digits - wholeDigits : 0, negative);
     return true;

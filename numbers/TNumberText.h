@@ -16,15 +16,21 @@ class TNumberText {
     // "--3" and "+-1" are not. Never throws, never allocates.
     static bool ParseDouble(const char* first, const char* last, double& value);
 
-    // Fast path for the plain numbers (TTextKernels::IsPlainNumber) that need
-    // no more than one correctly rounded division: at most 19 digits (leading
-    // zeros count) forming a whole number below 2^53, read 8 digits at a time.
-    // Returns true and sets `value` exactly as std::from_chars would; returns
-    // false, leaving `value` alone, for every other token, which then needs
-    // ParseDouble. Precondition: double arithmetic rounds to nearest (the
-    // default mode; nothing in gridsnip changes it). Where the compiler
-    // evaluates doubles in a wider type (FLT_EVAL_METHOD other than 0), it
-    // takes no token. Reads only [first, last); never throws.
+    // Fast path for the decimals that need no more than one correctly rounded
+    // multiplication or division: an optional sign ('-', or a '+' as
+    // ParseDouble takes it), digits with at most one point, at least one
+    // digit, an optional exponent ('e' or 'E', a sign, digits), whose
+    // significant digits (leading zeros left out) are at most 19 and denote a
+    // whole number M of at most 2^53, and whose value is M times or over a
+    // power of ten of at most 22 (or M is 0). The plain numbers of grids (at
+    // most 8 bytes: 674.79, -9999) are read without a loop, longer ones 8
+    // digits at a time. Returns true and sets `value` exactly as ParseDouble
+    // (and strtod in the C locale) would; returns false, leaving `value`
+    // alone, for every other token, which then needs ParseDouble.
+    // Precondition: double arithmetic rounds to nearest (the default mode;
+    // nothing in gridsnip changes it). Where the compiler evaluates doubles in
+    // a wider type (FLT_EVAL_METHOD other than 0), it takes no token. Reads
+    // only [first, last); never throws.
     static bool ParsePlainFast(const char* first, const char* last, double& value);
 
     // True when `stream` would write a double exactly as printf's "%.*g" at its

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "numbers/TTextKernels.h"
+
 namespace gridsnip::detail {
 
 // The exact rule is TNumberText::FormatExact. Most grid values are written
@@ -25,8 +27,14 @@ class TTokenText {
     // (a token character) and ends at white space or `limit`, copying it to
     // `to` on the way. Returns the token's end; sets `written` to the end of
     // the copy when the token is exact, to null when it is not (the bytes at
-    // `to` are then of no use). Needs kRoom bytes at `to`.
-    static const char* CopyExact(const char* first, const char* limit, char* to, char*& written);
+    // `to` are then of no use). Needs kRoom bytes at `to`. Runs the text
+    // kernels' form in use (TTextKernels); the block forms judge a short token
+    // from the class masks of 16 bytes.
+    static const char* CopyExact(const char* first, const char* limit, char* to, char*& written) {
+        return TTextKernels::Kernels().CopyExact(first, limit, to, written);
+    }
+    static const char* CopyExactScalar(const char* first, const char* limit, char* to,
+                                       char*& written);
 
     // The window's row loop: writes the tokens of [first, safe) (each ending
     // at white space, or at `safe`), at most `count` of them, each by the
@@ -37,7 +45,12 @@ class TTokenText {
     // `count` and moves `to` on; returns where it stopped. A token that is not a number stops
     // it, with [bad, badEnd) set to the token (else bad is null).
     static const char* WriteRun(const char* first, const char* safe, std::int64_t& count, char*& to,
-                                const char* end, const char*& bad, const char*& badEnd);
+                                const char* end, const char*& bad, const char*& badEnd) {
+        return TTextKernels::Kernels().WriteRun(first, safe, count, to, end, bad, badEnd);
+    }
+    static const char* WriteRunScalar(const char* first, const char* safe, std::int64_t& count,
+                                      char*& to, const char* end, const char*& bad,
+                                      const char*& badEnd);
 
     // Room WriteRun needs for one token: a copied token has at most 22 bytes.
     static constexpr std::size_t kRoom = 48;

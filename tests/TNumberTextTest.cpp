@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
+#include "files/TCellParse.h"
 #include "numbers/TTextKernels.h"
 
 using namespace gridsnip::detail;
@@ -222,29 +225,55 @@ TEST(TNumberText, UnderflowReadsAsStrtodInTheCLocale) {
 
 namespace {
 
-// Whether ParsePlainFast must take the token: a plain number whose digits,
-// the point left out, are at most 19 and denote at most 2^53.
+// Whether ParsePlainFast must take the token: a decimal of from_chars'
+// grammar (after one '+'), with or without an exponent, whose significant
+// digits (leading zeros left out) are at most 19 and denote M <= 2^53, and
+// whose power of ten (the exponent less the digits after the point) lies
+// within 22, or M is 0.
 bool FastPathTakes(const std::string& token) {
-    if (!TTextKernels::IsPlainNumber(token.data(), token.data() + token.size())) {
+    std::size_t at = token.empty() || (token[0] != '-' && token[0] != '+') ? 0 : 1;
+    const std::size_t e = std::min(token.find_first_of("eE"), token.size());
+    const std::string mantissa = token.substr(at, e - at);
+    const std::size_t point = mantissa.find('.');
+    std::string digits = mantissa;
+    if (point != std::string::npos) {
+        digits.erase(point, 1);
+    }
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
-    std::string digits;
-    for (char c : token) {
-        if (c >= '0' && c <= '9') {
-            digits += c;
+    std::int64_t power =
+        point == std::string::npos ? 0 : -static_cast<std::int64_t>(mantissa.size() - point - 1);
+    if (e != token.size()) {
+        std::string exponent = token.substr(e + 1);
+        const bool negative = !exponent.empty() && exponent[0] == '-';
+        if (!exponent.empty() && (exponent[0] == '-' || exponent[0] == '+')) {
+            exponent.erase(0, 1);
         }
+        if (exponent.empty() || exponent.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size()));
+        // Beyond 8 digits, the power is far outside any that is taken.
+        const std::int64_t value = exponent.size() > 8 ? 100000000 : std::atoll(exponent.c_str());
+        power += negative ? -value : value;
     }
-    std::uint64_t mantissa = 0;
-    return digits.size() <= 19 &&
-           std::from_chars(digits.data(), digits.data() + digits.size(), mantissa).ec ==
-               std::errc() &&
-           mantissa <= (std::uint64_t{1} << 53);
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    std::uint64_t m = 0;
+    if (digits.size() > 19 ||
+        (!digits.empty() &&
+         std::from_chars(digits.data(), digits.data() + digits.size(), m).ec != std::errc()) ||
+        m > (std::uint64_t{1} << 53)) {
+        return false;
+    }
+    return m == 0 || (power >= -22 && power <= 22);
 }
 
 // A token of any shape near the plain numbers: 1 to 25 bytes, signs, leading
 // zeros, 1 to 22 significant digits (15 to 19 often), a point anywhere or
-// none, and now and then a stray byte (the neighbours of the digits '/' and
-// ':', a digit with its high bit set, a second point or sign, an exponent).
+// none, an exponent on a third of them, and now and then a stray byte (the
+// neighbours of the digits '/' and ':', a digit with its high bit set, a
+// second point or sign, a bare 'e').
 std::string RandomNearPlainToken(std::mt19937_64& random) {
     std::string token;
     switch (random() % 10) {
@@ -269,12 +298,19 @@ std::string RandomNearPlainToken(std::mt19937_64& random) {
         const std::size_t at = from + random() % (token.size() - from + 1);
         token = token.substr(0, at) + "." + token.substr(at);
     }
-    if (random() % 8 == 0) {
-        const char stray[] = {'/', ':', '\xb5', '.', '-', 'e', 'x', '\0'};
-        token[random() % token.size()] = stray[random() % std::size(stray)];
-    }
     if (token.size() > 25) {
         token.resize(1 + random() % 25);
+    }
+    if (random() % 3 == 0) {
+        // An exponent, mostly near the digits' own power.
+        const char* signs[] = {"", "-", "+"};
+        token += (random() % 2 ? "e" : "E") + std::string(signs[random() % 3]) +
+                 std::string(random() % 4 == 0 ? random() % 3 : 0, '0') +
+                 std::to_string(random() % 4 == 0 ? random() % 400 : random() % 30);
+    }
+    if (random() % 8 == 0) {
+        const char stray[] = {'/', ':', '\xb5', '.', '-', 'e', 'x', '+', '\0'};
+        token[random() % token.size()] = stray[random() % std::size(stray)];
     }
     return token;
 }
@@ -283,11 +319,11 @@ std::string RandomNearPlainToken(std::mt19937_64& random) {
 
 TEST(TNumberText, ParsePlainFastIsFromCharsBitForBit) {
     // Every token the fast path takes has from_chars' value, bit for bit, and
-    // it takes exactly the plain numbers of at most 19 digits below 2^53. The
-    // token lies in a buffer of its exact size, so that the sanitizers see any
-    // read beyond it.
+    // it takes exactly the decimals FastPathTakes describes. The token lies in
+    // a buffer of its exact size, so that the sanitizers see any read beyond
+    // it.
     std::mt19937_64 random(19);
-    int taken[26] = {}, long_taken = 0, refused = 0;
+    int taken[40] = {}, long_taken = 0, refused = 0, scaled = 0;
     for (int trial = 0; trial < 1000000; ++trial) {
         const std::string token = RandomNearPlainToken(random);
         const std::vector<char> bytes(token.begin(), token.end());
@@ -301,19 +337,23 @@ TEST(TNumberText, ParsePlainFastIsFromCharsBitForBit) {
             continue;
         }
         double expected = 0;
-        const auto [end, error] = std::from_chars(first, last, expected);
+        const char* from = first + (*first == '+' ? 1 : 0);
+        const auto [end, error] = std::from_chars(from, last, expected);
         ASSERT_TRUE(error == std::errc() && end == last) << token;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(fast), std::bit_cast<std::uint64_t>(expected))
             << token;
-        ++taken[token.size()];
+        ++taken[std::min<std::size_t>(token.size(), 39)];
+        scaled += token.find_first_of("eE+") != std::string::npos;
         long_taken += std::count_if(token.begin(), token.end(),
                                     [](char c) { return c >= '0' && c <= '9'; }) >= 16;
     }
-    // Every length the fast path can take was taken, long mantissas many times.
+    // Every length the plain paths take was taken, long mantissas and tokens
+    // with an exponent or a '+' many times.
     for (std::size_t length = 1; length <= 20; ++length) {
         EXPECT_GT(taken[length], 100) << length;
     }
     EXPECT_GT(long_taken, 10000);
+    EXPECT_GT(scaled, 50000);
     EXPECT_GT(refused, 100000);
 }
 
@@ -338,16 +378,43 @@ TEST(TNumberText, ParsePlainFastExamples) {
         {"0000000000000000001", true, 1},
         {"-00000000000000000.1", true, -0.1},
         {"9007199254740993", false, 0},
-        {"00000000000000000001", false, 0},
+        {"00000000000000000001", true, 1},
         {"123456789012345678901", false, 0},
+        {"+5", true, 5},
+        {"+.5", true, 0.5},
+        {"1e3", true, 1000},
+        {"-6.02E+3", true, -6020},
+        {"1.5e-3", true, 0.0015},
+        {"1e22", true, 1e22},
+        {"1e-22", true, 1e-22},
+        {"9007199254740992e22", true, 9007199254740992e22},
+        {"123456789012345e-22", true, 123456789012345e-22},
+        {"10e22", true, 1e23},
+        {"0.0000000000000000000000000001e6", true, 1e-22},
+        {"-0e999999999999", true, -0.0},
+        {"-0.000e-5", true, -0.0},
+        {"5.e1", true, 50},
+        {"1e23", false, 0},
+        {"1e-23", false, 0},
+        {"9007199254740993e1", false, 0},
+        {"2e-324", false, 0},
+        {"1e", false, 0},
+        {"1e+", false, 0},
+        {"e5", false, 0},
+        {".e5", false, 0},
+        {"1e5.", false, 0},
+        {"1e5e5", false, 0},
+        {"++5", false, 0},
+        {"-+5", false, 0},
+        {"+-5", false, 0},
+        {"0x10", false, 0},
+        {"inf", false, 0},
         {".", false, 0},
         {"-", false, 0},
         {"", false, 0},
         {"-.", false, 0},
-        {"+5", false, 0},
         {"1.2.3", false, 0},
         {"12345678.9.", false, 0},
-        {"1e3", false, 0},
         {"--1", false, 0},
         {"1/2", false, 0},
         {"1:2", false, 0},
@@ -365,6 +432,113 @@ TEST(TNumberText, ParsePlainFastExamples) {
             EXPECT_EQ(value, 42) << c.token;
         }
     }
+}
+
+namespace {
+
+// A decimal as grids and their writers give them: a sign or none, leading
+// zeros, 1 to 17 significant digits (15, 16 and 17 on half of them, zeros
+// among them, all zeros now and then), a point anywhere or none, and an
+// exponent on two thirds: near the digits' own power, at the subnormal
+// boundary and below it (underflow to zero), or far up (overflow).
+std::string RandomDecimalToken(std::mt19937_64& random) {
+    const char* signs[] = {"", "", "-", "+"};
+    std::string token = signs[random() % 4];
+    const std::size_t from = token.size();
+    token.append(random() % 4 == 0 ? random() % 4 : 0, '0');
+    const std::size_t digits = random() % 2 ? 15 + random() % 3 : 1 + random() % 17;
+    const bool zeros = random() % 50 == 0;
+    for (std::size_t i = 0; i < digits; ++i) {
+        token += static_cast<char>('0' + (zeros || random() % 8 == 0 ? 0 : random() % 10));
+    }
+    if (random() % 4 != 0) {
+        token.insert(from + random() % (token.size() - from + 1), 1, '.');
+    }
+    const char* e = random() % 2 ? "e" : "E";
+    const auto exponent = [&](int low, int high) {
+        return e + std::to_string(low + static_cast<int>(random() % (high - low + 1)));
+    };
+    switch (random() % 6) {
+        case 0:
+        case 1:
+            return token;
+        case 2:
+        case 3:
+            return token + exponent(-26, 26);
+        case 4:
+            return token + exponent(-345, -290);
+        default:
+            return token + exponent(280, 330);
+    }
+}
+
+}  // namespace
+
+// The readers' parse (the fast path, else the full rule) of millions of
+// decimals against strtod in the C locale, bit for bit: the same tokens
+// taken and refused, the same values, -0, subnormals and underflow to zero
+// included; then the same tokens through the readers' token walk
+// (TCellParse) in each kernel form.
+TEST(TNumberText, DecimalsReadAsStrtodInEveryKernelForm) {
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    std::mt19937_64 random(30);
+    std::string text;
+    std::vector<std::uint64_t> expected;
+    int fast = 0, scaled = 0, zeros = 0, negativeZeros = 0, subnormals = 0, refused = 0;
+    for (int trial = 0; trial < 2000000; ++trial) {
+        const std::string token = RandomDecimalToken(random);
+        const std::vector<char> bytes(token.begin(), token.end());  // its exact size
+        const char* first = bytes.data();
+        const char* last = first + bytes.size();
+        const std::optional<double> reference = StrtodValue(token);
+        double full = 1, quick = 1;
+        const bool took = TNumberText::ParsePlainFast(first, last, quick);
+        ASSERT_EQ(TNumberText::ParseDouble(first, last, full), reference.has_value()) << token;
+        if (!reference) {
+            ASSERT_FALSE(took) << token;
+            ++refused;
+            continue;
+        }
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(*reference);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(full), bits) << token;
+        if (took) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(quick), bits) << token;
+            ++fast;
+            scaled += token.find_first_of("eE") != std::string::npos;
+        }
+        zeros += *reference == 0;
+        negativeZeros += *reference == 0 && std::signbit(*reference);
+        subnormals += *reference != 0 && std::fabs(*reference) < DBL_MIN;
+        if (expected.size() < 300000) {
+            expected.push_back(bits);
+            text += token;
+            text += trial % 10 == 9 ? "\n" : " ";
+        }
+    }
+    // Each kind was reached many times; the fast path took most of the
+    // decimals with a small power of ten, exponents written or not.
+    EXPECT_GT(fast, 700000);
+    EXPECT_GT(scaled, 250000);
+    EXPECT_GT(zeros, 50000);
+    EXPECT_GT(negativeZeros, 10000);
+    EXPECT_GT(subnormals, 10000);
+    EXPECT_GT(refused, 50000);
+
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::vector<std::uint64_t> values;
+        std::int64_t count = static_cast<std::int64_t>(expected.size()) + 1;
+        const char* bad;
+        const char* badEnd;
+        const char* stop = TCellParse::Tokens(
+            text.data(), text.data() + text.size(), count, bad, badEnd,
+            [&](double value) { values.push_back(std::bit_cast<std::uint64_t>(value)); });
+        ASSERT_EQ(bad, nullptr);
+        ASSERT_EQ(stop, text.data() + text.size());
+        ASSERT_EQ(count, 1);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(values[i], expected[i]) << i;
+        }
+    });
 }
 
 TEST(TNumberText, FormatDoubleWritesWhatThePlainStreamWrites) {

@@ -43,64 +43,52 @@ TTokenWalk WalkTokens(const char* p, const char* end, std::int64_t count) {
     return walk;
 }
 
-#if GRIDSNIP_SSE2_KERNELS
-// The 64-byte classification in each form this processor has; the wider
-// forms are called from functions compiled for their instruction sets.
-[[gnu::target("avx2")]] TTextKernels::TClasses ClassifyAvx2(const char* p) {
-    return TTextKernels::Classify64Avx2(p);
-}
-[[gnu::target("avx512bw")]] TTextKernels::TClasses ClassifyAvx512(const char* p) {
-    return TTextKernels::Classify64Avx512(p);
-}
-struct TClassifier {
-    const char* MbrName;
-    TTextKernels::TClasses (*MbrClassify)(const char*);
-};
-std::vector<TClassifier> Classifiers() {
-    std::vector<TClassifier> forms{{"SSE2", TTextKernels::Classify64}};
-    if (TTextKernels::Has(TTextKernels::TForm::kAvx2)) {
-        forms.push_back({"AVX2", ClassifyAvx2});
-    }
-    if (TTextKernels::Has(TTextKernels::TForm::kAvx512)) {
-        forms.push_back({"AVX-512BW", ClassifyAvx512});
+// The forms this build should have on this processor, from the scalar one
+// to the widest: on x86-64 each needs what the one before it needs, as cpuid
+// reports it; every aarch64 processor has NEON.
+std::vector<TTextKernels::TForm> ExpectedForms() {
+    using TForm = TTextKernels::TForm;
+#if defined(GRIDSNIP_SCALAR_KERNELS)
+    return {TForm::kScalar};
+#elif defined(__x86_64__)
+    __builtin_cpu_init();
+    std::vector<TForm> forms{TForm::kScalar, TForm::kSse2};
+    if (__builtin_cpu_supports("popcnt")) {
+        forms.push_back(TForm::kSse2Popcnt);
+        if (__builtin_cpu_supports("avx2")) {
+            forms.push_back(TForm::kAvx2);
+            if (__builtin_cpu_supports("avx512bw")) {
+                forms.push_back(TForm::kAvx512);
+            }
+        }
     }
     return forms;
-}
+#elif defined(__aarch64__)
+    return {TForm::kScalar, TForm::kNeon};
+#else
+    return {TForm::kScalar};
 #endif
+}
 
 }  // namespace
 
 TEST(TTextKernels, FormsCanBeForcedWhereTheBuildHasThem) {
-    using TForm = TTextKernels::TForm;
     EXPECT_EQ(TTextKernels::Form(), RunKernelForm());
-    ASSERT_TRUE(TTextKernels::Use(TForm::kScalar));
-    EXPECT_EQ(TTextKernels::Form(), TForm::kScalar);
-#if GRIDSNIP_SSE2_KERNELS
-    // x86-64 always has SSE2; popcnt, AVX2 and AVX-512BW are the processor's
-    // to give, as cpuid reports them, and each form needs the ones before it.
-    __builtin_cpu_init();
-    const bool popcnt = __builtin_cpu_supports("popcnt");
-    const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
-    const bool avx512 = avx2 && __builtin_cpu_supports("avx512bw");
-    const TForm best = avx512   ? TForm::kAvx512
-                       : avx2   ? TForm::kAvx2
-                       : popcnt ? TForm::kSse2Popcnt
-                                : TForm::kSse2;
-    EXPECT_EQ(TTextKernels::Best(), best);
-    ASSERT_TRUE(TTextKernels::Use(TForm::kSse2));
-    EXPECT_EQ(TTextKernels::Form(), TForm::kSse2);
-    EXPECT_EQ(TTextKernels::Use(TForm::kSse2Popcnt), popcnt);
-    EXPECT_EQ(TTextKernels::Use(TForm::kAvx2), avx2);
-    EXPECT_EQ(TTextKernels::Use(TForm::kAvx512), avx512);
-    EXPECT_EQ(TTextKernels::Form(), best);
-#else
-    EXPECT_EQ(TTextKernels::Best(), TForm::kScalar);
-    for (TForm form : {TForm::kSse2, TForm::kSse2Popcnt, TForm::kAvx2, TForm::kAvx512}) {
-        EXPECT_FALSE(TTextKernels::Use(form));
-        EXPECT_FALSE(TTextKernels::Has(form));
+    const std::vector<TTextKernels::TForm> expected = ExpectedForms();
+    EXPECT_EQ(TTextKernels::Best(), expected.back());
+    for (const TKernelFormName& form : kKernelForms) {
+        const bool has =
+            std::find(expected.begin(), expected.end(), form.MbrForm) != expected.end();
+        EXPECT_EQ(TTextKernels::Has(form.MbrForm), has) << form.MbrName;
+        const TTextKernels::TForm before = TTextKernels::Form();
+        EXPECT_EQ(TTextKernels::Use(form.MbrForm), has) << form.MbrName;
+        EXPECT_EQ(TTextKernels::Form(), has ? form.MbrForm : before) << form.MbrName;
+        // The table in use is the form's, with block masks in every form but
+        // the scalar one.
+        EXPECT_EQ(TTextKernels::Kernels().MbrForm, TTextKernels::Form());
+        EXPECT_EQ(TTextKernels::Kernels().Classify64 == nullptr,
+                  TTextKernels::Form() == TTextKernels::TForm::kScalar);
     }
-    EXPECT_EQ(TTextKernels::Form(), TForm::kScalar);
-#endif
     ASSERT_TRUE(TTextKernels::Use(RunKernelForm()));
 }
 
@@ -110,46 +98,49 @@ TEST(TTextKernels, ByteClassesOfEveryByte) {
         EXPECT_EQ(TTextKernels::IsSpace(c), IsSpaceByDefinition(c)) << b;
         EXPECT_EQ(TTextKernels::IsDigit(c), b >= '0' && b <= '9') << b;
     }
-#if GRIDSNIP_SSE2_KERNELS
     // Every byte value at every place of a 64-byte block, among bytes of
-    // every class.
+    // every class, in each form's block masks.
     const std::string filler = "7 a.-\t9x\r";
-    for (int b = 0; b < 256; ++b) {
-        for (int at = 0; at < 64; ++at) {
-            char block[64];
-            for (int i = 0; i < 64; ++i)
-                block[i] = filler[static_cast<std::size_t>(i * 7 + b) % filler.size()];
-            block[at] = static_cast<char>(b);
-            TTextKernels::TClasses expected{0, 0, 0, 0, 0, 0};
-            for (int i = 0; i < 64; ++i) {
-                const std::uint64_t bit = std::uint64_t{1} << i;
-                expected.MbrSpace |= TTextKernels::IsSpace(block[i]) ? bit : 0;
-                expected.MbrDigit |= TTextKernels::IsDigit(block[i]) ? bit : 0;
-                expected.MbrPoint |= block[i] == '.' ? bit : 0;
-                expected.MbrMinus |= block[i] == '-' ? bit : 0;
-                expected.MbrZero |= block[i] == '0' ? bit : 0;
-                expected.MbrBlank |= block[i] == ' ' ? bit : 0;
-            }
-            for (const TClassifier& form : Classifiers()) {
-                SCOPED_TRACE(form.MbrName);
-                const TTextKernels::TClasses all = form.MbrClassify(block);
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        const TTextKernels::TTable& kernels = TTextKernels::Kernels();
+        if (kernels.Classify64 == nullptr) {
+            return;  // the scalar form has no block masks
+        }
+        for (int b = 0; b < 256; ++b) {
+            for (int at = 0; at < 64; ++at) {
+                char block[64];
+                for (int i = 0; i < 64; ++i)
+                    block[i] = filler[static_cast<std::size_t>(i * 7 + b) % filler.size()];
+                block[at] = static_cast<char>(b);
+                TTextKernels::TClasses expected{0, 0, 0, 0, 0, 0};
+                for (int i = 0; i < 64; ++i) {
+                    const std::uint64_t bit = std::uint64_t{1} << i;
+                    expected.MbrSpace |= TTextKernels::IsSpace(block[i]) ? bit : 0;
+                    expected.MbrDigit |= TTextKernels::IsDigit(block[i]) ? bit : 0;
+                    expected.MbrPoint |= block[i] == '.' ? bit : 0;
+                    expected.MbrMinus |= block[i] == '-' ? bit : 0;
+                    expected.MbrZero |= block[i] == '0' ? bit : 0;
+                    expected.MbrBlank |= block[i] == ' ' ? bit : 0;
+                }
+                const TTextKernels::TClasses all = kernels.Classify64(block);
                 ASSERT_EQ(all.MbrSpace, expected.MbrSpace) << b << " at " << at;
                 ASSERT_EQ(all.MbrDigit, expected.MbrDigit) << b << " at " << at;
                 ASSERT_EQ(all.MbrPoint, expected.MbrPoint) << b << " at " << at;
                 ASSERT_EQ(all.MbrMinus, expected.MbrMinus) << b << " at " << at;
                 ASSERT_EQ(all.MbrZero, expected.MbrZero) << b << " at " << at;
                 ASSERT_EQ(all.MbrBlank, expected.MbrBlank) << b << " at " << at;
+                ASSERT_EQ(kernels.SpaceMask64(block), expected.MbrSpace);
+                const int shift = at / 16 * 16;
+                const TTextKernels::TClasses part = kernels.Classify16(block + shift);
+                ASSERT_EQ(part.MbrSpace, (expected.MbrSpace >> shift) & 0xffff);
+                ASSERT_EQ(part.MbrDigit, (expected.MbrDigit >> shift) & 0xffff);
+                ASSERT_EQ(part.MbrPoint, (expected.MbrPoint >> shift) & 0xffff);
+                ASSERT_EQ(part.MbrMinus, (expected.MbrMinus >> shift) & 0xffff);
+                ASSERT_EQ(part.MbrZero, (expected.MbrZero >> shift) & 0xffff);
+                ASSERT_EQ(part.MbrBlank, (expected.MbrBlank >> shift) & 0xffff);
             }
-            ASSERT_EQ(TTextKernels::SpaceMask64(block), expected.MbrSpace);
-            const TTextKernels::TClasses part = TTextKernels::Classify16(block + at / 16 * 16);
-            const int shift = at / 16 * 16;
-            ASSERT_EQ(part.MbrSpace, (expected.MbrSpace >> shift) & 0xffff);
-            ASSERT_EQ(part.MbrDigit, (expected.MbrDigit >> shift) & 0xffff);
-            ASSERT_EQ(TTextKernels::SpaceMask16(block + shift),
-                      (expected.MbrSpace >> shift) & 0xffff);
         }
-    }
-#endif
+    });
 }
 
 TEST(TTextKernels, TokenEndsAgreeWithTheDefinition) {

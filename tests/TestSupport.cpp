@@ -30,7 +30,7 @@ const TKernelFormName* NamedKernelForm() {
     }
     std::fprintf(stderr,
                  "GRIDSNIP_TEST_KERNELS=%s names no kernel form (scalar, sse2, sse2-popcnt, "
-                 "avx2, avx512)\n",
+                 "avx2, avx512, neon)\n",
                  name);
     std::exit(2);
 }

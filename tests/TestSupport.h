@@ -51,7 +51,8 @@ inline constexpr TKernelFormName kKernelForms[] = {
     {gridsnip::detail::TTextKernels::TForm::kSse2, "sse2", "SSE2 in the build (x86-64)"},
     {gridsnip::detail::TTextKernels::TForm::kSse2Popcnt, "sse2-popcnt", "SSE2 and popcnt"},
     {gridsnip::detail::TTextKernels::TForm::kAvx2, "avx2", "AVX2 and popcnt"},
-    {gridsnip::detail::TTextKernels::TForm::kAvx512, "avx512", "AVX-512BW, AVX2 and popcnt"}};
+    {gridsnip::detail::TTextKernels::TForm::kAvx512, "avx512", "AVX-512BW, AVX2 and popcnt"},
+    {gridsnip::detail::TTextKernels::TForm::kNeon, "neon", "NEON in the build (aarch64)"}};
 
 // The form the whole run uses outside ForEachKernelForm: the one named by the
 // environment variable GRIDSNIP_TEST_KERNELS (CI runs the suite once with
