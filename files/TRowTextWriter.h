@@ -17,12 +17,14 @@ namespace gridsnip::detail {
 // band at a time, in order, so the sink sees the bytes a one-thread writer
 // writes, whatever the threads and the band size.
 //
-// Memory: one band's text per thread, made before the thread starts: at most
-// threads x (band cells x (kExactCellRoom + 1)) bytes (with the default band
-// size, about 1.1 MiB a thread), never the whole text. Threads or buffers
-// that cannot be had leave their bands to the threads there are
-// (TBandScheduler); when not even the calling thread's buffer can be had,
-// std::bad_alloc passes on before the sink is called.
+// Memory: kBuffersPerThread bands' text per thread, had before the thread
+// starts: at most threads x kBuffersPerThread x (band cells x
+// (kExactCellRoom + 1)) bytes (with the default band size, about 2.2 MiB a
+// thread), never the whole text. A thread whose bands wait for their turn
+// makes the next one in a free buffer, and waits only when all of its own are
+// full. Threads or buffers that cannot be had leave their bands to the
+// threads there are (TBandScheduler); when not even the calling thread's
+// buffers can be had, std::bad_alloc passes on before the sink is called.
 //
 // Failures: the first in band order passes on (a sink's write message, as it
 // was thrown), once every thread is joined; no byte after the failure reaches
@@ -30,7 +32,9 @@ namespace gridsnip::detail {
 class TRowTextWriter {
   public:
     // Cells in a band unless a test asks for another size.
-    static constexpr std::int64_t kBandCells = std::int64_t{1} << 15;
+    static constexpr std::int64_t kBandCells = std::int64_t{1} << 14;
+    // Bands a thread may have made ahead of its turn.
+    static constexpr std::size_t kBuffersPerThread = 4;
     // Threads at most, however many processors there are.
     static constexpr unsigned kMostThreads = 16;
 
