@@ -62,7 +62,7 @@ class TTextWorker : public TBandScheduler::TWorker {
     }
 
     void Band(std::int64_t band, TBandOrder&) override {
-        std::size_t slot = Take();
+        const std::size_t slot = Take();
         char* const text = MbrPtrText.get() + slot * MbrSizeRoom;
         const std::size_t length = static_cast<std::size_t>(Make(band, text) - text);
         std::unique_lock<std::mutex> lock(MbrShared.MbrMutex);
