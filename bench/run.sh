@@ -33,7 +33,8 @@
 # rioxarray's when python3-rioxarray, python3-dask and python3-xarray are
 # installed. The revision before the read pipeline (333dac0) is built too: its
 # command, LoadARCGISFile, LoadARCGISWindow and gridsnip.read are timed beside
-# today's.
+# today's, and its whole-grid writes (bench/write_grid, bench/python_write.py),
+# which go to /dev/shm.
 #
 # Needs /usr/bin/time (apt-get install time) and taskset (util-linux). A
 # measured command that fails stops the run with its message; the one row
@@ -116,6 +117,19 @@ if [ ! -x "$window_base/load_grid" ] || [ ! -x "$window_base/build/gridsnip" ]; 
     g++ -O2 -std=c++20 -DGRIDSNIP_STATIC_DEFINE -I"$window_base/src/include" \
         "$root/bench/load_grid.cpp" "$window_base/build/libgridsnip.a" -pthread \
         -o "$window_base/load_grid"
+fi
+# Its whole-grid writes: the library's by name (write_grid) and, where this
+# build has the Python package, gridsnip.write, built the same way.
+if [ ! -x "$window_base/write_grid" ]; then
+    g++ -O2 -std=c++20 -DGRIDSNIP_STATIC_DEFINE -I"$window_base/src/include" \
+        "$root/bench/write_grid.cpp" "$window_base/build/libgridsnip.a" -pthread \
+        -o "$window_base/write_grid"
+fi
+if ls "$build"/python/gridsnip/_gridsnip*.so > /dev/null 2>&1 &&
+    ! ls "$window_base"/build/python/gridsnip/_gridsnip*.so > /dev/null 2>&1; then
+    cmake -S "$window_base/src" -B "$window_base/build" -DGRIDSNIP_BUILD_PYTHON=ON \
+        -DPython3_EXECUTABLE="$python" > /dev/null
+    cmake --build "$window_base/build" -j2 --target _gridsnip > /dev/null
 fi
 one="taskset -c 0"
 
@@ -468,6 +482,41 @@ lw=$("$build/bench/load_write" "$square" "$runs")
     echo "| WriteARCGISFile, precision 6 | $(echo "$lw" | awk '/^write6/ { print $2 }') | | |"
     echo "| WriteARCGISFile, precision 15 | $(echo "$lw" | awk '/^write15/ { print $2 }') | | |"
 } >> "$table"
+
+# Whole-grid writes to a file on a memory file system (/dev/shm, so that the
+# disk does not hide the work), each in one process that loads the grid once
+# and times the writes alone, against the same writes at $window_baseline.
+shm=/dev/shm
+[ -d "$shm" ] && [ -w "$shm" ] || shm=$work
+written=$shm/gridsnip-bench-out-$$.asc
+# write_row LABEL CMD BASE_CMD WHO: the baseline's row and ours, with WHO in
+# front of both; the two files must have the same size.
+write_row() {
+    local label=$1 ours theirs
+    theirs=$($4 $3 "$square" "$written" "$runs")
+    ours=$($4 $2 "$square" "$written" "$runs")
+    if [ "${ours##* }" != "${theirs##* }" ]; then
+        echo "bench/run.sh: $label wrote ${ours##* } bytes, ${theirs##* } at $window_baseline" >&2
+        exit 1
+    fi
+    read -r _ theirs _ <<< "$theirs"
+    read -r _ ours _ <<< "$ours"
+    {
+        echo "| $label at $window_baseline | $theirs | | |"
+        echo "| $label | $ours | | $(speed "$ours" "$theirs" "$window_baseline") |"
+    } >> "$table"
+}
+for who in "" "$one"; do
+    label=$([ -z "$who" ] && echo "$threads threads" || echo "1 thread")
+    write_row "WriteARCGISFile by name, whole grid to $shm, $label" "$build/bench/write_grid" \
+        "$window_base/write_grid" "$who"
+    if [ -n "$py_gridsnip" ]; then
+        write_row "gridsnip.write, whole grid to $shm, $label" \
+            "env PYTHONPATH=$build/python $python $root/bench/python_write.py" \
+            "env PYTHONPATH=$window_base/build/python $python $root/bench/python_write.py" "$who"
+    fi
+done
+rm -f "$written"
 
 # Crop time against window size, for the plot.
 if command -v gnuplot > /dev/null; then

@@ -19,6 +19,7 @@
 #include "files/TARCGISHeaderWriter.h"
 #include "files/TARCGISReader.h"
 #include "files/TInputFile.h"
+#include "files/TRowTextWriter.h"
 #include "grid/TEdgeRule.h"
 #include "numbers/TNumberWriter.h"
 
@@ -27,6 +28,7 @@ using gridsnip::detail::TARCGISReader;
 namespace TEdgeRule = gridsnip::detail::TEdgeRule;
 using gridsnip::detail::TInputFile;
 using gridsnip::detail::TNumberWriter;
+using gridsnip::detail::TRowTextWriter;
 
 TMap* TARCGISFileTools::LoadARCGISFile(std::istream& in) {
     return TARCGISReader::ReadWhole(in).release();
@@ -49,9 +51,10 @@ TMap* TARCGISFileTools::LoadARCGISWindow(std::istream& in, TPoint* northWest, TP
 
 namespace {
 
-// The writer of both forms: the stream form writes numbers at the stream's
-// settings, the file-name form by the exact rule.
-void WriteGrid(const TMap* map, std::ostream& out, TNumberWriter::TRule rule) {
+// Checks everything the writer reads before the first byte goes out, and
+// writes the header: the numbers of the stream form at the stream's settings,
+// those of the file-name form by the exact rule.
+void WriteHeader(const TMap* map, std::ostream& out, TNumberWriter::TRule rule) {
     static const char* const kWriteWhere = "TARCGISFileTools::WriteARCGISFile";
     if (map == nullptr) {
         throw TGridError("Map is not set in TARCGISFileTools::WriteARCGISFile");
@@ -61,7 +64,6 @@ void WriteGrid(const TMap* map, std::ostream& out, TNumberWriter::TRule rule) {
     if (xEdges == nullptr || yEdges == nullptr) {
         throw TGridError("Map has no axes in TARCGISFileTools::WriteARCGISFile");
     }
-    // Everything read below is checked before the first byte goes out.
     if (!map->ValuesMatchDimensions()) {
         throw TGridError(
             "Map values do not match its dimensions in TARCGISFileTools::WriteARCGISFile");
@@ -77,14 +79,15 @@ void WriteGrid(const TMap* map, std::ostream& out, TNumberWriter::TRule rule) {
 
     TARCGISHeaderWriter::Write(out, map->MbrLngXDim, map->MbrLngYDim, west, south,
                                map->MbrDblResolution, map->MbrDblNoData, rule);
-    TNumberWriter::WriteRows(out, map->MbrVecValues, static_cast<std::size_t>(map->MbrLngYDim),
-                             static_cast<std::size_t>(map->MbrLngXDim), ' ', rule);
 }
 
 }  // namespace
 
 void TARCGISFileTools::WriteARCGISFile(const TMap* map, std::ostream& out) {
-    WriteGrid(map, out, TNumberWriter::TRule::Stream);
+    WriteHeader(map, out, TNumberWriter::TRule::Stream);
+    TNumberWriter::WriteRows(out, map->MbrVecValues, static_cast<std::size_t>(map->MbrLngYDim),
+                             static_cast<std::size_t>(map->MbrLngXDim), ' ',
+                             TNumberWriter::TRule::Stream);
 }
 
 void TARCGISFileTools::WriteARCGISFile(const TMap* map, std::string fileName) {
@@ -100,14 +103,27 @@ void TARCGISFileTools::WriteARCGISFile(const TMap* map, std::string fileName) {
     if (!file.is_open()) {
         throw TGridError("Unable to open file " + fileName);
     }
+    const auto failWrite = [&] { throw TGridError("Unable to write file " + fileName); };
     // A fresh file stream would write six significant digits, and the caller
     // has no stream to set: write every number so that it reads back the same,
     // with a point and no digit grouping whatever the global locale.
     file.imbue(std::locale::classic());
-    WriteGrid(map, file, TNumberWriter::TRule::Exact);
+    WriteHeader(map, file, TNumberWriter::TRule::Exact);
+    // The body's text is made on every processor and goes out band by band, in
+    // order; a band the file does not take stops the rest.
+    const std::vector<std::vector<double>>& rows = map->MbrVecValues;
+    TRowTextWriter::Write([&](std::int64_t y) { return rows[static_cast<std::size_t>(y)].data(); },
+                          map->MbrLngYDim, map->MbrLngXDim, ' ',
+                          [&](const char* data, std::size_t size) {
+                              file.write(data, static_cast<std::streamsize>(size));
+                              file.flush();
+                              if (!file) {
+                                  failWrite();
+                              }
+                          });
     file.close();
     if (!file) {
-        throw TGridError("Unable to write file " + fileName);
+        failWrite();
     }
 }
 

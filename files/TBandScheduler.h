@@ -9,11 +9,12 @@
 
 namespace gridsnip::detail {
 
-// The one place where the reader starts threads (both phases of a file,
-// every sink). Bands 0 .. bands - 1 are claimed in order by the threads, the
-// calling one among them; each thread works through a worker of its own,
-// made on the calling thread before the thread starts, so that a thread's
-// buffers are had before it runs and the thread itself allocates nothing.
+// The one place where the library starts threads (both phases of a file,
+// every sink, the whole-grid writers). Bands 0 .. bands - 1 are claimed in
+// order by the threads, the calling one among them; each thread works through
+// a worker of its own, made on the calling thread before the thread starts,
+// so that a thread's buffers are had before it runs and the thread itself
+// allocates nothing.
 //
 // Threads: the calling thread's worker is made first (its std::bad_alloc
 // passes on: then not even one thread can do the work). Then, for each further

@@ -58,8 +58,13 @@ void TGridFileWriter::WriteRows(const double* values, std::size_t rows) {
     if (rows > static_cast<std::uint64_t>(MbrRows - MbrWritten)) {
         throw TGridError("Rows past the grid's end in TGridFileWriter::WriteRows");
     }
-    TNumberWriter::WriteRows(MbrOut, values, rows, static_cast<std::size_t>(MbrColumns), ' ',
-                             TNumberWriter::TRule::Exact);
+    const std::int64_t columns = MbrColumns;
+    TRowTextWriter::Write([&](std::int64_t y) { return values + y * columns; },
+                          static_cast<std::int64_t>(rows), columns, ' ',
+                          [&](const char* data, std::size_t size) {
+                              MbrOut.write(data, static_cast<std::streamsize>(size));
+                          },
+                          MbrBands);
     MbrWritten += static_cast<std::int64_t>(rows);
 }
 

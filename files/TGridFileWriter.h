@@ -10,6 +10,7 @@
 
 #include "files/TOutputFile.h"
 #include "files/TOutputStreamBuf.h"
+#include "files/TRowTextWriter.h"
 
 namespace gridsnip::detail {
 
@@ -18,7 +19,9 @@ namespace gridsnip::detail {
 // digit grouping whatever the global locale, each value followed by a blank,
 // each row on a line, row 0 the northernmost. The header is written once, then
 // the rows in order as they come, in bands of any size: the bytes are the same
-// however the rows are cut. The file named `name` is replaced whole
+// however the rows are cut. The text of each call's rows is made on every
+// processor (TRowTextWriter, whose bound on memory holds beside the output's
+// block of 1 MiB), and goes out in order. The file named `name` is replaced whole
 // (TOutputFile): the text goes to a temporary file in its folder, flushed and
 // renamed over the target by Finish once the last row is written; until then,
 // and after any error, the target keeps its old content, and the destructor
@@ -48,8 +51,13 @@ class TGridFileWriter {
     // throws, the target keeps its old content and the exception passes on.
     void BeforeReplace(std::function<void()> check);
 
+    // How the rows' text is made: threads and band size (tests split tiny
+    // grids); by default on every processor.
+    void Bands(const TRowTextWriter::TOptions& options) { MbrBands = options; }
+
     // Writes `rows` rows of `values` (row-major, the header's columns each)
-    // after those written before. Throws "Rows past the grid's end in
+    // after those written before; the first failure of the output passes on,
+    // with nothing written after it. Throws "Rows past the grid's end in
     // TGridFileWriter::WriteRows" when they would go beyond the header's rows.
     void WriteRows(const double* values, std::size_t rows);
 
@@ -68,6 +76,7 @@ class TGridFileWriter {
     std::int64_t MbrRows;
     std::int64_t MbrColumns;
     std::int64_t MbrWritten = 0;  // rows so far
+    TRowTextWriter::TOptions MbrBands;
     TOutputFile MbrOutput;
     TOutputStreamBuf MbrBuffer;
     std::ostream MbrOut;

@@ -51,10 +51,13 @@ void WriteRowsAt(std::ostream& out, RowAt rowAt, std::size_t rowCount, std::size
     for (std::size_t y = 0; y < rowCount; ++y) {
         const double* row = rowAt(y);
         char* end = line.data();
-        for (std::size_t x = 0; x < columns; ++x) {
-            end = exact ? TNumberText::FormatExact(end, row[x])
-                        : TNumberText::FormatDouble(end, row[x], precision);
-            *end++ = separator;
+        if (exact) {
+            end = TNumberWriter::FormatExactCells(end, row, columns, separator);
+        } else {
+            for (std::size_t x = 0; x < columns; ++x) {
+                end = TNumberText::FormatDouble(end, row[x], precision);
+                *end++ = separator;
+            }
         }
         *end++ = '\n';
         out.write(line.data(), end - line.data());
@@ -63,6 +66,15 @@ void WriteRowsAt(std::ostream& out, RowAt rowAt, std::size_t rowCount, std::size
 }
 
 }  // namespace
+
+char* TNumberWriter::FormatExactCells(char* first, const double* values, std::size_t count,
+                                      char separator) {
+    for (std::size_t i = 0; i < count; ++i) {
+        first = TNumberText::FormatExact(first, values[i]);
+        *first++ = separator;
+    }
+    return first;
+}
 
 void TNumberWriter::WriteRows(std::ostream& out, const std::vector<std::vector<double>>& rows,
                               std::size_t rowCount, std::size_t columns, char separator,

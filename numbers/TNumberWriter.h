@@ -5,6 +5,8 @@
 #include <ostream>
 #include <vector>
 
+#include "numbers/TNumberText.h"
+
 namespace gridsnip::detail {
 
 // The one home of the text writing of grid values, shared by the bare value
@@ -30,6 +32,14 @@ class TNumberWriter {
     // The same from one row-major block: `rowCount` rows of `columns` values.
     static void WriteRows(std::ostream& out, const double* values, std::size_t rowCount,
                           std::size_t columns, char separator, TRule rule);
+
+    // The text of values[0 .. count) by the exact rule, each value followed by
+    // `separator`, at `first`; returns the end. The cells of a row as WriteRows
+    // writes them under Exact, without the line end. Needs count *
+    // kExactCellRoom bytes; never throws.
+    static char* FormatExactCells(char* first, const double* values, std::size_t count,
+                                  char separator);
+    static constexpr std::size_t kExactCellRoom = TNumberText::kExactRoom + 1;
 };
 
 }  // namespace gridsnip::detail

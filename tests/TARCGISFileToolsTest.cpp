@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "files/TARCGISReader.h"
 #include "files/TInputFile.h"
+#include "numbers/TNumberText.h"
 
 using namespace gridsnip::detail;
 
@@ -287,6 +288,38 @@ TEST(TARCGISFileTools, FileFormsWriteTheSameBytesEverywhere) {
               "NODATA_value -9999\n1 2 3 \n4 5 6 \n");
     const std::unique_ptr<TMap> again(TARCGISFileTools::LoadARCGISFile(path));
     EXPECT_EQ(Values(again.get()), Values(map.get()));
+}
+
+// The file form makes its text on every processor, in bands that cut rows:
+// the body is the one-thread text, row by row, every value by the exact rule.
+TEST(TARCGISFileTools, FileFormWritesTheBandsInOrder) {
+    const std::size_t rows = 150, columns = 500;  // several bands, one cut inside a row
+    std::mt19937_64 random(30);
+    std::uniform_real_distribution<double> spread(-1e6, 1e6);
+    const double specials[] = {-0.0, kNaN, INFINITY, -INFINITY, 4.9e-324, 2.2250738585072009e-308};
+    Rows values(rows, std::vector<double>(columns));
+    for (auto& row : values) {
+        for (double& value : row) {
+            value = random() % 8 == 0 ? specials[random() % std::size(specials)] : spread(random);
+        }
+    }
+    const auto map = Grid(0.5, values);
+    TempDir dir;
+    const std::string path = dir.Path("grid.asc");
+    TARCGISFileTools::WriteARCGISFile(map.get(), path);
+    std::string body;
+    char number[TNumberText::kExactRoom];
+    for (const auto& row : Values(map.get())) {
+        for (const double value : row) {
+            body.append(number, TNumberText::FormatExact(number, value) - number);
+            body += ' ';
+        }
+        body += '\n';
+    }
+    EXPECT_EQ(ReadFile(path),
+              "ncols 500\nnrows 150\nxllcorner        0\nyllcorner        0\ncellsize 0.5\n"
+              "NODATA_value -9999\n" +
+                  body);
 }
 
 namespace {

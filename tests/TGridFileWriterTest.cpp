@@ -81,6 +81,10 @@ TEST(TGridFileWriter, BandsOfAnySizeGiveTheWholeFormsBytes) {
         TGridFileWriter writer(dir.Path("bands.asc"), static_cast<std::int64_t>(rows),
                                static_cast<std::int64_t>(columns), west, south, cellSize, noData,
                                true);
+        // The text of each call's rows made on 1 to 4 threads, in bands of
+        // a few cells that divide neither rows nor calls.
+        writer.Bands(
+            {static_cast<unsigned>(1 + round % 4), static_cast<std::int64_t>(1 + random() % 50)});
         for (std::size_t row = 0; row < rows;) {
             const std::size_t band = std::min<std::size_t>(random() % 40, rows - row);
             writer.WriteRows(values.data() + row * columns, band);

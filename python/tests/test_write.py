@@ -62,6 +62,29 @@ def test_hard_values_round_trip_exactly(tmp_path):
     assert text[6].split()[:3] == ["1721.0031195746528", "0.30000000000000004", "0.6666666666666666"]
 
 
+def _exact(value):
+    """The exact rule in Python: the fewest of 15, 16 or 17 significant digits that
+    read back as the same double, as "%.{that}g" writes them."""
+    for digits in (15, 16, 17):
+        text = "%.*g" % (digits, value)
+        if float(text) == value:
+            return text
+    return text
+
+
+def test_a_grid_of_many_bands_is_written_row_by_row_in_order(tmp_path):
+    # The text is made on every processor in bands that cut rows: the file is
+    # still the one-thread text, row by row.
+    rng = np.random.default_rng(30)
+    values = rng.normal(0, 1e3, (173, 701)) * 10.0 ** rng.integers(-300, 300, (173, 701))
+    hard = rng.integers(0, len(HARD_VALUES), values.shape)
+    values = np.where(rng.random(values.shape) < 0.2, np.array(HARD_VALUES)[hard], values)
+    path = tmp_path / "out.asc"
+    gridsnip.write(path, gridsnip.Grid(values, 0, 0, 1))
+    body = path.read_text().split("\n")[6:]
+    assert body == ["".join(_exact(v) + " " for v in row) for row in values.tolist()] + [""]
+
+
 def test_a_read_window_written_is_the_commands_window(tmp_path):
     source = tmp_path / "grid.asc"
     source.write_bytes(
