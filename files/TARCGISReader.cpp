@@ -25,6 +25,8 @@ using THeader = TARCGISScanner::THeader;
 
 // The notes a read once keeps at most (1 MiB).
 constexpr std::uint64_t kReadOnceNotes = std::uint64_t{1} << 16;
+// Never closer than 16 KiB: a read once walks its notes once.
+constexpr std::uint64_t kReadOnceSpacing = std::uint64_t{16} << 10;
 // A stream whose header claims more edges than this is first read this far
 // before the corners are looked up: a short input then fails without the cost
 // of forming billions of edges.
@@ -65,7 +67,7 @@ void BetweenPhases(const TARCGISReader::TOptions& options) {
 void WindowPositional(TInput& input, std::uint64_t body, const THeader& header,
                       const double (&corners)[4], bool lookUp, TWindowSink& sink,
                       const TARCGISReader::TOptions& options) {
-    const TGridFile file(input, header, body, options, kReadOnceNotes);
+    const TGridFile file(input, header, body, options, kReadOnceNotes, kReadOnceSpacing);
     if (!lookUp) {
         return;
     }
@@ -172,7 +174,7 @@ void ReadWholeInto(TInput& input, TWindowSink& sink, const TARCGISReader::TOptio
         WholeStream(reader, header, sink);
         return;
     }
-    const TGridFile file(input, header, buffer.Taken(), options, kReadOnceNotes);
+    const TGridFile file(input, header, buffer.Taken(), options, kReadOnceNotes, kReadOnceSpacing);
     BetweenPhases(options);
     file.Read(TGridWindow::Cells(header, 0, 0, header.MbrLngColumns, header.MbrLngRows), sink,
               options);

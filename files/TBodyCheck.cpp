@@ -29,8 +29,6 @@ constexpr std::int64_t kStride = 1 << 12;
 constexpr std::int64_t kLeastStride = 16;
 // At most this many notes by default, whatever the grid (1 MiB).
 constexpr std::uint64_t kMostNotes = std::uint64_t{1} << 16;
-// Notes are never closer than this.
-constexpr std::uint64_t kLeastSpacing = 16 << 10;
 
 // What one thread found in its part of the body.
 struct TChunk {
@@ -135,8 +133,8 @@ class TCheckWorker : public TBandScheduler::TWorker {
 
 }  // namespace
 
-std::uint64_t TBodyCheck::Spacing(std::uint64_t length, std::uint64_t most) {
-    return std::max<std::uint64_t>(kLeastSpacing, (length + most - 1) / most);
+std::uint64_t TBodyCheck::Spacing(std::uint64_t length, std::uint64_t most, std::uint64_t least) {
+    return std::max<std::uint64_t>(least, (length + most - 1) / most);
 }
 
 unsigned TBodyCheck::Threads(unsigned threads, std::uint64_t length) {

@@ -39,9 +39,10 @@ class TBodyCheck {
                                     const TARCGISScanner::THeader& header, unsigned threads,
                                     std::uint64_t spacing);
 
-    // The spacing of notes on a body of `length` bytes: at least 16 KiB, and
-    // at most `most` notes.
-    static std::uint64_t Spacing(std::uint64_t length, std::uint64_t most);
+    // The spacing of notes on a body of `length` bytes: at least `least`
+    // bytes (16 KiB unless given), and at most `most` notes.
+    static std::uint64_t Spacing(std::uint64_t length, std::uint64_t most,
+                                 std::uint64_t least = std::uint64_t{16} << 10);
 
     // The threads Check would use for a body of `length` bytes.
     static unsigned Threads(unsigned threads, std::uint64_t length);

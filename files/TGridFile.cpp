@@ -110,12 +110,13 @@ TGridFile::THeader TGridFile::ReadHeader(TInputStreamBuf& buffer) {
 }
 
 TGridFile::TGridFile(TInput& input, const THeader& header, std::uint64_t body,
-                     const TReadOptions& options, std::uint64_t mostNotes)
+                     const TReadOptions& options, std::uint64_t mostNotes,
+                     std::uint64_t leastSpacing)
     : MbrInput(input), MbrHeader(header), MbrBody(body) {
     const std::uint64_t length = input.Size() > body ? input.Size() - body : 0;
     const std::uint64_t spacing = options.MbrSizeNoteSpacing != 0
                                       ? options.MbrSizeNoteSpacing
-                                      : TBodyCheck::Spacing(length, mostNotes);
+                                      : TBodyCheck::Spacing(length, mostNotes, leastSpacing);
     if (options.MbrPtrCancel != nullptr) {
         TCancellableInput watched(input, *options.MbrPtrCancel);
         MbrVecNotes = TBodyCheck::Check(watched, body, header, options.MbrIntThreads, spacing);

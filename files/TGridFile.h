@@ -27,19 +27,23 @@ class TGridFile {
     using TNote = TBodyCheck::TNote;
 
     // The notes an opened file keeps at most (8 MiB of them): on a body of
-    // n bytes one every max(16 KiB, n / kMostNotes) bytes.
+    // n bytes one every max(kLeastSpacing, n / kMostNotes) bytes. Closer
+    // notes make every later read skip less text before its first cell in a
+    // row (a tile of a wide grid skips half a spacing a row on average).
     static constexpr std::uint64_t kMostNotes = (std::uint64_t{8} << 20) / sizeof(TNote);
+    static constexpr std::uint64_t kLeastSpacing = std::uint64_t{4} << 10;
 
     // The header of an input, read by the format's scanner through `buffer`
     // (a read error passes on as it was thrown).
     static THeader ReadHeader(TInputStreamBuf& buffer);
 
     // Checks the body of `input` (positional), which starts at offset `body`
-    // after `header`, keeping at most `mostNotes` notes (unless the options
-    // space them); throws TBodyCheck's messages in its order. The input is
-    // the caller's and must outlive this object.
+    // after `header`, keeping at most `mostNotes` notes, `leastSpacing` bytes
+    // apart or more (unless the options space them); throws TBodyCheck's
+    // messages in its order. The input is the caller's and must outlive this
+    // object.
     TGridFile(TInput& input, const THeader& header, std::uint64_t body, const TReadOptions& options,
-              std::uint64_t mostNotes);
+              std::uint64_t mostNotes, std::uint64_t leastSpacing);
     // What an earlier check found (TGridFile::Notes), taken as it is: the
     // caller has found `input` to be the file checked then, unchanged.
     TGridFile(TInput& input, const THeader& header, std::uint64_t body, std::vector<TNote> notes);

@@ -105,8 +105,8 @@ TOpenGridFile::TOpenGridFile(const std::string& name, const TReadOptions& option
         header = TGridFile::ReadHeader(buffer);
         body = buffer.Taken();
     }
-    MbrPtrGrid =
-        std::make_unique<TGridFile>(*MbrPtrFile, header, body, options, TGridFile::kMostNotes);
+    MbrPtrGrid = std::make_unique<TGridFile>(*MbrPtrFile, header, body, options,
+                                             TGridFile::kMostNotes, TGridFile::kLeastSpacing);
 }
 
 TOpenGridFile::TOpenGridFile(const TSaved& saved)

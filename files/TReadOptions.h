@@ -13,8 +13,9 @@ struct TReadOptions {
     // is (up to 16), however small the body: tests split tiny grids.
     unsigned MbrIntThreads = 0;
     // Bytes between phase 1's notes; 0 for the automatic spacing (at least
-    // 16 KiB, and never more than the notes the read keeps: 65536 for a read
-    // once, TGridFile::kMostNotes for an opened file).
+    // 16 KiB for a read once and 4 KiB for an opened file, and never more
+    // than the notes the read keeps: 65536 for a read once,
+    // TGridFile::kMostNotes for an opened file).
     std::size_t MbrSizeNoteSpacing = 0;
     // Called between the two phases (tests change the file there).
     std::function<void()> MbrBetweenPhases;

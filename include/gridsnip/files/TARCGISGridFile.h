@@ -12,7 +12,7 @@
 
 // Open checks the whole file once (on every processor the process may use)
 // and keeps it open with an index of its body: notes on where values lie,
-// one every S = max(16 KiB, body / 524288) bytes of text (a note falls at the
+// one every S = max(4 KiB, body / 524288) bytes of text (a note falls at the
 // first place the check stops at past S, at most S / 16 values further), so
 // at most 8 MiB of notes, and a note for every row or more whenever notes at
 // every row start would fit in 8 MiB. Each later read then costs the cells it
