@@ -307,6 +307,9 @@ double Quotient(std::uint64_t mantissa, std::size_t decimals, bool negative) {
 // double nearest to the decimal, as strtod and from_chars give it. A zero
 // mantissa is zero with the token's sign whatever its exponent. Takes only
 // tokens of from_chars' grammar (after one '+'); returns false for others.
+// The largest exponent ParseScaled holds as it is.
+constexpr std::int64_t kMostExponent = 1000000;
+
 [[maybe_unused]] bool ParseScaled(const char* first, const char* last, double& value) {
     const auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9u; };
     const char* p = first;
@@ -359,13 +362,24 @@ double Quotient(std::uint64_t mantissa, std::size_t decimals, bool negative) {
         if (p == last) {
             return false;
         }
-        // Held far beyond any power that matters, so that it cannot overflow.
+        // Held up to far beyond any power that matters, so that it cannot
+        // overflow; an exponent cut there is no longer exact, and a fraction
+        // as long could bring it back within the fast range, so such a
+        // number goes to the full rule (a zero is zero at any power).
         std::int64_t exponent = 0;
+        bool cut = false;
         for (; p != last; ++p) {
             if (!digit(*p)) {
                 return false;
             }
-            exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1000000);
+            exponent = exponent * 10 + (*p - '0');
+            if (exponent > kMostExponent) {
+                exponent = kMostExponent;
+                cut = true;
+            }
+        }
+        if (cut && mantissa != 0) {
+            return false;
         }
         power += below ? -exponent : exponent;
     }

@@ -479,6 +479,32 @@ std::string RandomDecimalToken(std::mt19937_64& random) {
 // taken and refused, the same values, -0, subnormals and underflow to zero
 // included; then the same tokens through the readers' token walk
 // (TCellParse) in each kernel form.
+// Regression: an exponent beyond the largest the fast read holds was cut to
+// it, and a fraction about as long brought the cut power back within the
+// fast range: "0." and 1000004 zeros then "1e1000005" read as 1e-05, not 1.
+TEST(TNumberText, LongFractionsWithHugeExponentsReadAsStrtod) {
+    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    const struct {
+        std::size_t zeros;
+        const char* tail;
+    } cases[] = {{1000004, "1e1000005"},
+                 {1000000, "5e1000001"},
+                 {999999, "1e+1000010"},
+                 {1000000, "0e1000001"},
+                 {999990, "1e999999"}};
+    for (const auto& c : cases) {
+        const std::string token = "0." + std::string(c.zeros, '0') + c.tail;
+        const std::optional<double> reference = StrtodValue(token);
+        ASSERT_TRUE(reference.has_value()) << c.tail;
+        double value = 0;
+        if (!TNumberText::ParsePlainFast(token.data(), token.data() + token.size(), value)) {
+            ASSERT_TRUE(TNumberText::ParseDouble(token.data(), token.data() + token.size(), value));
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*reference))
+            << c.zeros << " zeros, then " << c.tail;
+    }
+}
+
 TEST(TNumberText, DecimalsReadAsStrtodInEveryKernelForm) {
     ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     std::mt19937_64 random(30);
