@@ -482,25 +482,25 @@ std::string RandomDecimalToken(std::mt19937_64& random) {
 // Regression: an exponent beyond the largest the fast read holds was cut to
 // it, and a fraction about as long brought the cut power back within the
 // fast range: "0." and 1000004 zeros then "1e1000005" read as 1e-05, not 1.
-TEST(TNumberText, LongFractionsWithHugeExponentsReadAsStrtod) {
-    ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+// (The values are written out: not every C library's strtod reads tokens of
+// a megabyte exactly.)
+TEST(TNumberText, LongFractionsWithHugeExponentsReadExactly) {
     const struct {
         std::size_t zeros;
         const char* tail;
-    } cases[] = {{1000004, "1e1000005"},
-                 {1000000, "5e1000001"},
-                 {999999, "1e+1000010"},
-                 {1000000, "0e1000001"},
-                 {999990, "1e999999"}};
+        double value;
+    } cases[] = {{1000004, "1e1000005", 1},
+                 {1000000, "5e1000001", 5},
+                 {999999, "1e+1000010", 1e10},
+                 {1000000, "0e1000001", 0},
+                 {999990, "1e999999", 1e8}};
     for (const auto& c : cases) {
         const std::string token = "0." + std::string(c.zeros, '0') + c.tail;
-        const std::optional<double> reference = StrtodValue(token);
-        ASSERT_TRUE(reference.has_value()) << c.tail;
-        double value = 0;
+        double value = -1;
         if (!TNumberText::ParsePlainFast(token.data(), token.data() + token.size(), value)) {
             ASSERT_TRUE(TNumberText::ParseDouble(token.data(), token.data() + token.size(), value));
         }
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(*reference))
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value))
             << c.zeros << " zeros, then " << c.tail;
     }
 }
