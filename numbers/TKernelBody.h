@@ -268,16 +268,11 @@ struct TKernelBody {
             // One token: copied when exact, else converted by the rule.
             char* written;
             const char* last = CopyExact(p, safe, out, written);
-            if (written == nullptr) {
-                written = TTokenText::Convert(out, p, last);
-                if (written == nullptr) {
-                    bad = p;
-                    badEnd = last;
-                    break;
-                }
+            if (!TTokenText::Place(out, written, p, last)) {
+                bad = p;
+                badEnd = last;
+                break;
             }
-            *written++ = ' ';
-            out = written;
             p = last;
             --count;
         }

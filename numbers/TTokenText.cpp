@@ -76,16 +76,11 @@ const char* TTokenText::WriteRunScalar(const char* first, const char* safe, std:
         }
         char* written;
         const char* last = CopyExactScalar(p, safe, out, written);
-        if (written == nullptr) {
-            written = Convert(out, p, last);
-            if (written == nullptr) {
-                bad = p;
-                badEnd = last;
-                break;
-            }
+        if (!Place(out, written, p, last)) {
+            bad = p;
+            badEnd = last;
+            break;
         }
-        *written++ = ' ';
-        out = written;
         p = last;
         --count;
     }

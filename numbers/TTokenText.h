@@ -59,6 +59,18 @@ class TTokenText {
     // returns the end, or null when the token is not a number
     // (TNumberText::ParseDouble).
     static char* Convert(char* to, const char* first, const char* last);
+
+    // The token [first, last) at `out` as CopyExact left it (`copied` its
+    // end, or null when it was not copied): converted when not copied, then
+    // one blank, and `out` past it. False, `out` unmoved, when it is no number.
+    static bool Place(char*& out, char* copied, const char* first, const char* last) {
+        if (copied == nullptr && (copied = Convert(out, first, last)) == nullptr) {
+            return false;
+        }
+        *copied++ = ' ';
+        out = copied;
+        return true;
+    }
 };
 
 }  // namespace gridsnip::detail
