@@ -101,9 +101,19 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
     startup.hStdOutput = stdoutFile != INVALID_HANDLE_VALUE ? stdoutFile : outWrite;
     startup.hStdError = errWrite;
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), nullptr, &startup, &process);
+    // Under wine a process start now and then fails for a moment while other
+    // tests start theirs; a few tries tell that from a start that cannot work.
+    BOOL started = FALSE;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        if (attempt > 0) {
+            Sleep(200);
+        }
+        started =
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                           environment.data(), nullptr, &startup, &process);
+        error = started ? 0 : GetLastError();
+    }
     for (HANDLE theirs : {inRead, outWrite, errWrite}) {
         CloseHandle(theirs);
     }
@@ -112,7 +122,7 @@ ProcessResult RunProcessWith(const std::string& program, const std::vector<std::
     }
     ProcessResult result;
     if (!started) {
-        ADD_FAILURE() << "CreateProcessW failed for " << program;
+        ADD_FAILURE() << "CreateProcessW failed for " << program << " (error " << error << ")";
         for (HANDLE mine : {inWrite, outRead, errRead}) {
             CloseHandle(mine);
         }
