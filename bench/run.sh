@@ -49,7 +49,12 @@ fi
 size=${1:-10000}
 runs=${2:-5}
 work=${GRIDSNIP_BENCH_DIR:-/tmp/gridsnip-bench}
-build=$root/build-bench
+# A build folder configured with -DGRIDSNIP_BUILD_BENCHMARKS=ON and built may
+# be given ($GRIDSNIP_BENCH_BUILD, with $GRIDSNIP_BENCH_PYTHON the Python it
+# built the package for): it is used as it is. Otherwise build-bench is
+# configured and built here.
+given_build=${GRIDSNIP_BENCH_BUILD:-}
+build=${given_build:-$root/build-bench}
 if $record; then
     results=$root/bench/results.md
     plot=$root/docs/crop-times.png
@@ -79,9 +84,18 @@ fi
 # Debian's python3-rasterio belongs to the system's Python, whatever python3
 # comes first on the PATH; the Python package is built for the same one.
 python=${GRIDSNIP_BENCH_PYTHON:-/usr/bin/python3}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRIDSNIP_BUILD_BENCHMARKS=ON \
-    -DGRIDSNIP_BUILD_TESTS=OFF -DPython3_EXECUTABLE="$python" > /dev/null
-cmake --build "$build" -j2 > /dev/null
+if [ -z "$given_build" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRIDSNIP_BUILD_BENCHMARKS=ON \
+        -DGRIDSNIP_BUILD_TESTS=OFF -DPython3_EXECUTABLE="$python" > /dev/null
+    cmake --build "$build" -j2 > /dev/null
+fi
+for program in gridsnip bench/make_grid bench/floor bench/load_grid bench/load_write bench/opened_window \
+    bench/write_grid; do
+    [ -x "$build/$program" ] || {
+        echo "bench/run.sh: $build has no $program (build it with -DGRIDSNIP_BUILD_BENCHMARKS=ON)" >&2
+        exit 1
+    }
+done
 mkdir -p "$work"
 gridsnip=$build/gridsnip
 

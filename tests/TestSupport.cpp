@@ -69,6 +69,10 @@ TTextKernels::TForm RunKernelForm() {
     return form;
 }
 
+bool RunKernelFormNamed() {
+    return NamedKernelForm() != nullptr;
+}
+
 bool SkipAllowed(const char* key) {
     const char* allowed = AllowedSkips();
     if (allowed == nullptr) {

@@ -60,6 +60,8 @@ inline constexpr TKernelFormName kKernelForms[] = {
 // build or this processor lacks skips every test for the reason
 // "kernel-form-missing" (TestSupport.cpp puts the form in use before any test).
 gridsnip::detail::TTextKernels::TForm RunKernelForm();
+// Whether GRIDSNIP_TEST_KERNELS names the run's form.
+bool RunKernelFormNamed();
 
 // Skips. A test that cannot show anything where it runs skips with a reason:
 // a key and a sentence, GRIDSNIP_SKIP("not-root", "needs root, to ..."). The
@@ -83,11 +85,16 @@ std::string SkipRefused(const char* key, const std::string& why);
 // Runs body(form) once with each text kernel form that this build and this
 // processor have in use, the form named in failures, and then the run's form
 // again. A form that cannot run here is named on standard output with what it
-// needs, so that a log shows which forms a run left out.
+// needs, so that a log shows which forms a run left out. A run whose form
+// GRIDSNIP_TEST_KERNELS names takes that form alone: the run without it
+// takes them all.
 template <typename Body>
 void ForEachKernelForm(Body body) {
     using gridsnip::detail::TTextKernels;
     for (const TKernelFormName& form : kKernelForms) {
+        if (RunKernelFormNamed() && form.MbrForm != RunKernelForm()) {
+            continue;
+        }
         if (TTextKernels::Use(form.MbrForm)) {
             SCOPED_TRACE(std::string(form.MbrName) + " kernels");
             body(form.MbrForm);

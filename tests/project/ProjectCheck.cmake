@@ -88,8 +88,9 @@ elseif(CHECK STREQUAL "pictures")
 elseif(CHECK STREQUAL "benchmark")
   # bench/run.sh at its smallest: every measured row holds a time in seconds,
   # and a peak memory where it has one; heading rows are bold; at least the
-  # rows run without gdal; and the plot.
+  # rows run without gdal; and the plot. With BENCH_BUILD, in that build.
   run(ignored ${CMAKE_COMMAND} -E env GRIDSNIP_BENCH_DIR=${WORK}/grids GRIDSNIP_BENCH_OUT=${WORK}/out
+      GRIDSNIP_BENCH_BUILD=${BENCH_BUILD} GRIDSNIP_BENCH_PYTHON=${BENCH_PYTHON}
       ${BASH} "${SOURCE}/bench/run.sh" 300 1)
   # (A label's escaped "\|" is no column border.) The program holds no ";":
   # CMake would split the command there.
