@@ -5,6 +5,7 @@
 #include <istream>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "files/TBandScheduler.h"
 #include "files/TBodyWalk.h"
@@ -136,19 +137,29 @@ void TGridFile::Read(const TGridWindow& window, TWindowSink& sink,
     // Every read trusts what phase 1 checked: the file must still be the one
     // checked, now and once its last byte has been read.
     MbrInput.CheckUnchanged();
+    // The calling thread's reader before the sink's result where it can be
+    // had: every walk needs it, and the result's rows, had first, could spread
+    // over the room the check's buffers left, so that one thread's block no
+    // longer fits where a run on one processor had it. Else it is asked for
+    // again once the result is had.
+    std::optional<TTokenReader> reader;
+    try {
+        reader.emplace(RowReader());
+    } catch (const std::bad_alloc&) {
+    }
     sink.Begin(window, false);
     if (options.MbrPtrCancel != nullptr) {
         TCancellableInput watched(MbrInput, *options.MbrPtrCancel);
-        ReadFrom(watched, window, sink, threads);
+        ReadFrom(watched, window, sink, threads, reader);
     } else {
-        ReadFrom(MbrInput, window, sink, threads);
+        ReadFrom(MbrInput, window, sink, threads, reader);
     }
     MbrInput.CheckUnchanged();
     sink.Finish();
 }
 
 void TGridFile::ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& sink,
-                         unsigned threads) const {
+                         unsigned threads, std::optional<TTokenReader>& reader) const {
     const std::int32_t columns = MbrHeader.MbrLngColumns;
     const std::int64_t rows = window.Rows();
     const std::int64_t width = window.Columns();
@@ -168,14 +179,22 @@ void TGridFile::ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& 
             TBandScheduler::Run(bands, threads, [&]() -> std::unique_ptr<TBandScheduler::TWorker> {
                 // The lane last: a sink hands its rows to lanes once it gives
                 // the first, and the one-thread walk can no longer have them.
-                TTokenReader reader = RowReader();
+                // The first worker takes the calling thread's reader.
+                std::optional<TTokenReader> own;
+                if (made || !reader) {
+                    own.emplace(RowReader());
+                }
                 std::unique_ptr<TWindowLane> lane = sink.Lane();
                 if (!lane) {
                     throw TOneThread{};
                 }
                 made = true;
+                if (!own) {
+                    own.emplace(std::move(*reader));
+                    reader.reset();
+                }
                 return std::make_unique<TBandWorker>(input, MbrVecNotes, columns, window, height,
-                                                     std::move(reader), std::move(lane));
+                                                     std::move(*own), std::move(lane));
             });
             return;
         } catch (const TOneThread&) {
@@ -186,8 +205,10 @@ void TGridFile::ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& 
             // No memory for the first lane: the one-thread walk, as before.
         }
     }
-    TTokenReader reader = RowReader();
-    WalkRows(reader, input, MbrVecNotes, columns, window.North(), window.South(), window.West(),
+    if (!reader) {
+        reader.emplace(RowReader());
+    }
+    WalkRows(*reader, input, MbrVecNotes, columns, window.North(), window.South(), window.West(),
              width, sink);
 }
 
