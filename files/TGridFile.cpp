@@ -169,6 +169,7 @@ void TGridFile::Read(const TGridWindow& window, TWindowSink& sink,
     } else {
         ReadFrom(MbrInput, window, sink, threads, reader);
     }
+    reader.reset();  // not held while the sink finishes
     MbrInput.CheckUnchanged();
     sink.Finish();
 }
