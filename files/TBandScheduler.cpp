@@ -108,7 +108,10 @@ void TBandScheduler::Run(std::int64_t bands, unsigned threads, const TMake& make
             std::rethrow_exception(shared.MbrError);
         } catch (const std::bad_alloc&) {
             // Memory a band could not have while several threads held theirs:
-            // the calling thread goes on alone from that band.
+            // the other threads' workers (their buffers) are let go, and the
+            // calling thread goes on alone from that band.
+            loops.resize(1);
+            workers.resize(1);
             shared.MbrError = nullptr;
             shared.MbrOrder.Resume();
             shared.MbrNext = failed;

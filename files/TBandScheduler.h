@@ -28,7 +28,8 @@ namespace gridsnip::detail {
 // passes on, as a one-thread walk would have met it. One exception: a band
 // that failed for want of memory while several threads ran, and that its
 // worker can do again (nothing of it handed on), is run again, with every
-// band after it, on the calling thread alone, once the others are done.
+// band after it, on the calling thread alone, once the others are done and
+// their workers destroyed (so that their buffers are free for it).
 namespace TBandScheduler {
 
 // One thread's work: bands, one at a time, in the order claimed.

@@ -5,6 +5,7 @@
 #include <istream>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "files/TBandScheduler.h"
 #include "files/TBodyWalk.h"
@@ -19,8 +20,21 @@ namespace {
 using TNote = TGridFile::TNote;
 
 // A window's rows are read in smaller pieces: a narrow window needs little of
-// each row.
+// each row. A piece is what a row of the window takes from its note: the
+// text between two notes (skipped before the window's first cell) and the
+// window's cells at half again the body's mean bytes per cell, at least
+// kLeastPiece and at most kRowPiece; a row that needs more reads on.
 constexpr std::size_t kRowPiece = std::size_t{64} << 10;
+constexpr std::size_t kLeastPiece = std::size_t{4} << 10;
+
+std::size_t RowPiece(std::uint64_t length, std::size_t notes, double bytesPerCell,
+                     std::int64_t width) {
+    const double between =
+        static_cast<double>(length) / static_cast<double>(std::max<std::size_t>(notes, 1));
+    const double wanted = between + 1.5 * bytesPerCell * static_cast<double>(width);
+    return static_cast<std::size_t>(
+        std::clamp(wanted, static_cast<double>(kLeastPiece), static_cast<double>(kRowPiece)));
+}
 
 // The text a band of phase 2 is cut for: three quarters of a lane's block
 // of 1 MiB, judged by the body's bytes per cell (a value copied through takes
@@ -39,7 +53,7 @@ TTokenReader RowReader() {
 // or from where the row before ended.
 void WalkRows(TTokenReader& reader, const TInput& input, const std::vector<TNote>& notes,
               std::int32_t columns, std::int32_t first, std::int32_t last, std::int32_t west,
-              std::int64_t width, TWindowSink& sink) {
+              std::int64_t width, std::size_t piece, TWindowSink& sink) {
     bool started = false;
     std::int64_t at = 0;  // the cell the reader stands before
     for (std::int32_t row = first; row <= last; ++row) {
@@ -50,7 +64,7 @@ void WalkRows(TTokenReader& reader, const TInput& input, const std::vector<TNote
                                            }) -
                           1;
         if (!started || note->MbrLngCell > at) {
-            reader.RestartAt(input, note->MbrOffset, input.Size(), kRowPiece);
+            reader.RestartAt(input, note->MbrOffset, input.Size(), piece);
             at = note->MbrLngCell;
             started = true;
         }
@@ -65,13 +79,14 @@ void WalkRows(TTokenReader& reader, const TInput& input, const std::vector<TNote
 class TBandWorker : public TBandScheduler::TWorker {
   public:
     TBandWorker(const TInput& input, const std::vector<TNote>& notes, std::int32_t columns,
-                const TGridWindow& window, std::int64_t height, TTokenReader reader,
-                std::unique_ptr<TWindowLane> lane)
+                const TGridWindow& window, std::int64_t height, std::size_t piece,
+                TTokenReader reader, std::unique_ptr<TWindowLane> lane)
         : MbrInput(input),
           MbrNotes(notes),
           MbrColumns(columns),
           MbrWindow(window),
           MbrLngHeight(height),
+          MbrSizePiece(piece),
           MbrReader(std::move(reader)),
           MbrLane(std::move(lane)) {}
 
@@ -81,7 +96,7 @@ class TBandWorker : public TBandScheduler::TWorker {
             std::min<std::int64_t>(MbrWindow.South(), first + MbrLngHeight - 1));
         MbrLane->BeginBand(band, first - MbrWindow.North(), order);
         WalkRows(MbrReader, MbrInput, MbrNotes, MbrColumns, first, last, MbrWindow.West(),
-                 MbrWindow.Columns(), *MbrLane);
+                 MbrWindow.Columns(), MbrSizePiece, *MbrLane);
         MbrLane->EndBand();
     }
     bool Repeatable() const override { return MbrLane->Repeatable(); }
@@ -92,6 +107,7 @@ class TBandWorker : public TBandScheduler::TWorker {
     std::int32_t MbrColumns;
     const TGridWindow& MbrWindow;
     std::int64_t MbrLngHeight;
+    std::size_t MbrSizePiece;  // what a row reads from its note at a time
     TTokenReader MbrReader;
     std::unique_ptr<TWindowLane> MbrLane;
 };
@@ -136,19 +152,30 @@ void TGridFile::Read(const TGridWindow& window, TWindowSink& sink,
     // Every read trusts what phase 1 checked: the file must still be the one
     // checked, now and once its last byte has been read.
     MbrInput.CheckUnchanged();
+    // The calling thread's reader before the sink's result where it can be
+    // had: every walk needs it, and the result's rows, had first, could spread
+    // over the room the check's buffers left, so that one thread's block no
+    // longer fits where a run on one processor had it. Else it is asked for
+    // again once the result is had.
+    std::optional<TTokenReader> reader;
+    try {
+        reader.emplace(RowReader());
+    } catch (const std::bad_alloc&) {
+    }
     sink.Begin(window, false);
     if (options.MbrPtrCancel != nullptr) {
         TCancellableInput watched(MbrInput, *options.MbrPtrCancel);
-        ReadFrom(watched, window, sink, threads);
+        ReadFrom(watched, window, sink, threads, reader);
     } else {
-        ReadFrom(MbrInput, window, sink, threads);
+        ReadFrom(MbrInput, window, sink, threads, reader);
     }
+    reader.reset();  // not held while the sink finishes
     MbrInput.CheckUnchanged();
     sink.Finish();
 }
 
 void TGridFile::ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& sink,
-                         unsigned threads) const {
+                         unsigned threads, std::optional<TTokenReader>& reader) const {
     const std::int32_t columns = MbrHeader.MbrLngColumns;
     const std::int64_t rows = window.Rows();
     const std::int64_t width = window.Columns();
@@ -162,20 +189,29 @@ void TGridFile::ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& 
     const std::int64_t height =
         std::max<std::int64_t>(1, std::min<std::int64_t>(static_cast<std::int64_t>(fits), share));
     const std::int64_t bands = (rows + height - 1) / height;
+    const std::size_t piece = RowPiece(length, MbrVecNotes.size(), bytesPerCell, width);
     if (threads >= 2 && bands >= 2) {
         bool made = false;
         try {
             TBandScheduler::Run(bands, threads, [&]() -> std::unique_ptr<TBandScheduler::TWorker> {
                 // The lane last: a sink hands its rows to lanes once it gives
                 // the first, and the one-thread walk can no longer have them.
-                TTokenReader reader = RowReader();
+                // The first worker takes the calling thread's reader.
+                std::optional<TTokenReader> own;
+                if (made || !reader) {
+                    own.emplace(RowReader());
+                }
                 std::unique_ptr<TWindowLane> lane = sink.Lane();
                 if (!lane) {
                     throw TOneThread{};
                 }
                 made = true;
+                if (!own) {
+                    own.emplace(std::move(*reader));
+                    reader.reset();
+                }
                 return std::make_unique<TBandWorker>(input, MbrVecNotes, columns, window, height,
-                                                     std::move(reader), std::move(lane));
+                                                     piece, std::move(*own), std::move(lane));
             });
             return;
         } catch (const TOneThread&) {
@@ -186,9 +222,11 @@ void TGridFile::ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& 
             // No memory for the first lane: the one-thread walk, as before.
         }
     }
-    TTokenReader reader = RowReader();
-    WalkRows(reader, input, MbrVecNotes, columns, window.North(), window.South(), window.West(),
-             width, sink);
+    if (!reader) {
+        reader.emplace(RowReader());
+    }
+    WalkRows(*reader, input, MbrVecNotes, columns, window.North(), window.South(), window.West(),
+             width, piece, sink);
 }
 
 }  // namespace gridsnip::detail

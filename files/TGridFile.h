@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "files/TARCGISScanner.h"
@@ -13,6 +14,8 @@
 #include "files/TWindowSink.h"
 
 namespace gridsnip::detail {
+
+class TTokenReader;
 
 // The one read pipeline of a positional input (a regular file): the header,
 // then phase 1 (TBodyCheck) checks the whole body on every processor and
@@ -65,8 +68,10 @@ class TGridFile {
     void Read(const TGridWindow& window, TWindowSink& sink, const TReadOptions& options) const;
 
   private:
-    void ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& sink,
-                  unsigned threads) const;
+    // `reader`: the calling thread's, had before the sink's Begin where it
+    // could be (else empty).
+    void ReadFrom(TInput& input, const TGridWindow& window, TWindowSink& sink, unsigned threads,
+                  std::optional<TTokenReader>& reader) const;
 
     TInput& MbrInput;
     THeader MbrHeader;

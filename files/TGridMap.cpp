@@ -49,7 +49,13 @@ std::unique_ptr<TMap> TGridMap::Window(const THeader& header, const TGridWindow&
                                        TRows rows) {
     const std::unique_ptr<TAxis> x = window.XCentres();
     const std::unique_ptr<TAxis> y = window.YCentres();
-    auto map = std::make_unique<TMap>(x.get(), y.get());
+    // The rows read become the map's: no block of the window's size is made
+    // beside them (the axes' constructor would fill one with -9999 first).
+    auto map = std::make_unique<TMap>(header.MbrDblCellSize);
+    map->MbrLngXDim = x->GetSize();
+    map->MbrLngYDim = y->GetSize();
+    map->SetXAxis(x.get());
+    map->SetYAxis(y.get());
     map->MbrVecValues = std::move(rows);
     map->MbrDblNoData = header.MbrDblNoData;
     return map;

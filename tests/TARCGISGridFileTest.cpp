@@ -14,7 +14,11 @@
 
 #include <gridsnip/files/TARCGISGridFile.h>
 #include <gridsnip/tools/TMapTools.h>
+#include "TCropReference.h"
 #include "TestSupport.h"
+#include "files/TCellsSink.h"
+#include "files/TGridFile.h"
+#include "files/TInputStreamBuf.h"
 #include "files/TOpenGridFile.h"
 
 using namespace gridsnip::detail;
@@ -158,6 +162,43 @@ TEST(TARCGISGridFile, SeveralThreadsReadOneFile) {
 }
 
 // A range is checked before anything is read: the buffer stays as it was.
+// A narrow window of wide rows reads, for each row, about one note spacing
+// and its own cells, not a fixed large piece of the row: 10 of 2000 columns
+// (14 KB of text a row) with a note every 4 KiB cost less than three
+// spacings a row, on one thread and in bands on two.
+TEST(TARCGISGridFile, NarrowWindowReadsLittleOfEachRow) {
+    // Counts the bytes read from a grid's text in memory.
+    class TCountedInput : public TMemoryInput {
+      public:
+        using TMemoryInput::TMemoryInput;
+        std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override {
+            const std::size_t n = TMemoryInput::ReadAt(to, size, offset);
+            MbrSizeRead += n;
+            return n;
+        }
+        mutable std::size_t MbrSizeRead = 0;
+    };
+    constexpr std::int32_t kRows = 40, kWidth = 10;
+    constexpr std::size_t kSpacing = 4096;
+    TCountedInput input(Uniform(2000, kRows, 1234, 1), std::size_t{1} << 20, true);
+    TInputStreamBuf buffer(input);
+    const TGridFile::THeader header = TGridFile::ReadHeader(buffer);
+    for (const unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE(threads);
+        TReadOptions options;
+        options.MbrIntThreads = threads;
+        options.MbrSizeNoteSpacing = kSpacing;
+        const TGridFile file(input, header, buffer.Taken(), options, TGridFile::kMostNotes,
+                             TGridFile::kLeastSpacing);
+        std::vector<double> cells(std::size_t{kRows} * kWidth);
+        TCellsSink sink(cells.data());
+        input.MbrSizeRead = 0;
+        file.Read(TGridWindow::Cells(header, 1000, 0, kWidth, kRows), sink, options);
+        EXPECT_EQ(cells, std::vector<double>(cells.size(), 1234.0));
+        EXPECT_LT(input.MbrSizeRead, kRows * 3 * kSpacing);
+    }
+}
+
 TEST(TARCGISGridFile, ReadCellsRefusesBeforeReading) {
     TempDir dir;
     const std::string name = dir.Path("grid.asc");

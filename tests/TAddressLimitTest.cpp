@@ -115,3 +115,54 @@ TEST(TAddressLimit, MoreMemoryNeverTurnsSuccessIntoFailure) {
         }
     }
 }
+
+// A window the library loads is held once: the rows had for it become the
+// map's rows, and no block of the window's size is made beside them. The
+// probe reads one cell of a 4 MiB grid at the lowest limit that lets it (in
+// steps of 512 KiB); the whole grid as a window (16 MiB of values) must then
+// load under that limit plus the window plus 4 MiB for the threads' buffers,
+// on one processor and on two.
+TEST(TAddressLimit, AWindowIsHeldOnce) {
+    if (const char* why = AddressLimitsIgnored()) {
+        GRIDSNIP_SKIP("no-address-limits", why);
+    }
+    constexpr int kColumns = 2048, kRows = 1024;
+    constexpr long kWindow = long{kColumns} * kRows * sizeof(double);
+    TempDir dir;
+    const std::string grid = dir.Path("grid.asc");
+    {
+        std::string row;
+        for (int c = 0; c < kColumns; ++c) {
+            row += "1 ";
+        }
+        row += "\n";
+        std::string text =
+            "ncols 2048\nnrows 1024\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+        for (int r = 0; r < kRows; ++r) {
+            text += row;
+        }
+        WriteFile(grid, text);
+    }
+    const std::vector<std::string> cell = {grid, "5.5", "7.5", "5.5", "7.5"};
+    const std::vector<std::string> whole = {grid, "0.5", "1023.5", "2047.5", "0.5"};
+    ASSERT_EQ(RunProcess(GRIDSNIP_LOAD_PROBE, cell, "").MbrOut, "1 x 1, 1\n");
+    ASSERT_EQ(RunProcess(GRIDSNIP_LOAD_PROBE, whole, "").MbrOut, "2048 x 1024, 2097152\n");
+    for (const bool oneProcessor : {true, false}) {
+        SCOPED_TRACE(oneProcessor ? "one processor" : "every processor");
+        ProcessOptions options;
+        options.MbrBoolOneProcessor = oneProcessor;
+        long least = 0;
+        for (long limit = 4 * 1024 * kKiB; limit <= 64 * 1024 * kKiB && least == 0;
+             limit += kStep) {
+            options.MbrLngMemoryLimit = limit;
+            if (RunProcessWith(GRIDSNIP_LOAD_PROBE, cell, "", options).MbrOut == "1 x 1, 1\n") {
+                least = limit;
+            }
+        }
+        ASSERT_GT(least, 0);
+        options.MbrLngMemoryLimit = least + kWindow + 4 * 1024 * kKiB;
+        const ProcessResult result = RunProcessWith(GRIDSNIP_LOAD_PROBE, whole, "", options);
+        EXPECT_EQ(result.MbrOut, "2048 x 1024, 2097152\n")
+            << "under " << options.MbrLngMemoryLimit << ": " << result.MbrErr;
+    }
+}

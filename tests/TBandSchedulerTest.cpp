@@ -20,12 +20,16 @@ struct TLog {
     std::mutex MbrMutex;
     std::vector<std::int64_t> MbrVecOut;  // bands handed on, in the order they were
     std::atomic<int> MbrIntMade{0};
+    std::atomic<int> MbrIntLive{0};  // workers not yet destroyed
 };
 
 class TLogWorker : public TBandScheduler::TWorker {
   public:
     TLogWorker(TLog& log, std::function<void(std::int64_t)> fail, bool repeatable)
-        : MbrLog(log), MbrFail(std::move(fail)), MbrBoolRepeatable(repeatable) {}
+        : MbrLog(log), MbrFail(std::move(fail)), MbrBoolRepeatable(repeatable) {
+        ++MbrLog.MbrIntLive;
+    }
+    ~TLogWorker() override { --MbrLog.MbrIntLive; }
     void Band(std::int64_t band, TBandOrder& order) override {
         MbrFail(band);
         order.Turn(band);
@@ -79,8 +83,9 @@ TEST(TBandScheduler, FirstFailureInBandOrderPassesOn) {
 }
 
 // A band short of memory while several threads ran is done again, with the
-// bands after it, by the calling thread alone; a band that handed part of
-// itself on is not, and its failure passes on.
+// bands after it, by the calling thread alone, the other threads' workers
+// (their buffers) let go first; a band that handed part of itself on is not,
+// and its failure passes on.
 TEST(TBandScheduler, BandShortOfMemoryIsDoneAgainAlone) {
     if (std::thread::hardware_concurrency() < 2) {
         GRIDSNIP_SKIP("one-processor", "one processor: no second thread to have");
@@ -88,7 +93,11 @@ TEST(TBandScheduler, BandShortOfMemoryIsDoneAgainAlone) {
     for (const bool repeatable : {true, false}) {
         TLog log;
         std::atomic<bool> failed{false};
+        int liveAgain = 0;  // workers alive when band 5 is done again
         const auto fail = [&](std::int64_t band) {
+            if (band == 5 && failed) {
+                liveAgain = log.MbrIntLive;
+            }
             if (band == 5 && !failed.exchange(true)) {
                 throw std::bad_alloc();
             }
@@ -102,6 +111,7 @@ TEST(TBandScheduler, BandShortOfMemoryIsDoneAgainAlone) {
         }
         EXPECT_EQ(threw, !repeatable);
         EXPECT_EQ(log.MbrVecOut, Upto(repeatable ? 12 : 5));
+        EXPECT_EQ(liveAgain, repeatable ? 1 : 0);
     }
 }
 
