@@ -118,28 +118,30 @@ struct TKernelBody {
             // most 126 bytes, within the limit of 300.
             TPlainCarry carry;
             const char* block = p;
-            std::uint64_t taken = 0;  // the ends counted in the block that stopped the run
+            std::uint64_t taken = 0;    // the ends counted in the block that stopped the run
+            std::int64_t left = count;  // kept out of memory that the loads might alias
             for (; end - block >= 64; block += 64) {
                 const TClasses m = Block::Classify64(block);
                 std::uint64_t ends;
                 const std::uint64_t marks = PlainMarks(m, carry, ends);
                 const std::int64_t tokens = std::popcount(ends);
-                if (marks == 0 && m.MbrSpace != 0 && tokens < count) {
-                    count -= tokens;
+                if (marks == 0 && m.MbrSpace != 0 && tokens < left) {
+                    left -= tokens;
                     continue;
                 }
-                // The tokens that end before the first mark, at most `count`.
+                // The tokens that end before the first mark, at most `left`.
                 if (marks != 0) {
                     ends &= (marks & (~marks + 1)) - 1;
                 }
                 std::int64_t n = std::popcount(ends);
-                for (; n > count; --n) {
+                for (; n > left; --n) {
                     ends &= ~(std::uint64_t{1} << (63 - std::countl_zero(ends)));
                 }
-                count -= n;
+                left -= n;
                 taken = ends;
                 break;
             }
+            count = left;
             // Where the scalar form goes on: the end of the last token counted
             // in the block that stopped the run, else the start of the token
             // that runs into it (or the block itself, or p).
