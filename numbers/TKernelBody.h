@@ -58,8 +58,7 @@ struct TKernelBody {
     // What the plain-number test carries from one 64-byte block to the next,
     // each in bit 0, for the byte just before the block: it is white space
     // (or there is none); it is a point; the token that goes on into the
-    // block has had no digit yet (its first byte is not a digit); it has had
-    // a point, and no second one yet.
+    // block has had no digit yet; it has had a point, and no second one yet.
     struct TPlainCarry {
         std::uint64_t MbrSpace = 1, MbrPoint = 0, MbrNoDigit = 0, MbrAfterPoint = 0;
     };
