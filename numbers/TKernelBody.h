@@ -55,66 +55,112 @@ struct TKernelBody {
 
     // ---- Plain numbers -----------------------------------------------------------
 
-    // The plain-number test in mask form, for 64 classified bytes whose token
-    // starts are `starts`: the bytes that make some token of the block other
-    // than a plain number (any other character, a '-' that does not start its
-    // token, the end of a token without a digit, a second point in one token).
-    // Runs of token characters are separated by white space, so a carry
-    // started in one run stops at its end. Tokens longer than 300 bytes never
-    // end within 64 bytes, so the length limit needs no mask. Tokens must end
-    // within the bytes judged.
-    static std::uint64_t PlainMismatches(const TClasses& m, std::uint64_t starts) {
-        const std::uint64_t nonSpace = ~m.MbrSpace;
-        const std::uint64_t other = ~(m.MbrSpace | m.MbrDigit | m.MbrPoint | m.MbrMinus);
-        // From each token start that is not a digit, a carry runs through the
-        // non-digits and stops at the first digit, or, for a token without
-        // one, at the white space after it.
-        const std::uint64_t nonDigit = nonSpace & ~m.MbrDigit;
-        const std::uint64_t noDigit = (nonDigit + (starts & nonDigit)) & ~nonDigit & m.MbrSpace;
-        // From each byte after a point, a carry runs through the token's other
-        // characters and stops at the next point (a second one) or white space.
-        const std::uint64_t nonPoint = nonSpace & ~m.MbrPoint;
-        const std::uint64_t afterPoint = m.MbrPoint << 1;
+    // What the plain-number test carries from one 64-byte block to the next,
+    // each in bit 0, for the byte just before the block: it is white space
+    // (or there is none); it is a point; the token that goes on into the
+    // block has had no digit yet; it has had a point, and no second one yet.
+    struct TPlainCarry {
+        std::uint64_t MbrSpace = 1, MbrPoint = 0, MbrNoDigit = 0, MbrAfterPoint = 0;
+    };
+
+    // The plain-number test in mask form, over the 64 classified bytes of a
+    // block, with what runs into it from the bytes before: returns the bytes
+    // that make some token other than a plain number (any other character, a
+    // '-' that does not start its token, the end of a token without a digit,
+    // a second point in one token), each on the token or on the white space
+    // that ends it; sets `ends` to the white space that ends a token, and
+    // updates `carry` for the next block. Runs of token bytes are separated by
+    // white space, so a carry started in one run stops at its end. The length
+    // limit is left to the caller.
+    static std::uint64_t PlainMarks(const TClasses& m, TPlainCarry& carry, std::uint64_t& ends) {
+        const std::uint64_t token = ~m.MbrSpace;
+        const std::uint64_t afterSpace = (m.MbrSpace << 1) | carry.MbrSpace;
+        const std::uint64_t starts = token & afterSpace;
+        ends = m.MbrSpace & ~afterSpace;
+        const std::uint64_t other = token & ~(m.MbrDigit | m.MbrPoint | m.MbrMinus);
+        // A carry from each token start that is not a digit runs through the
+        // non-digits and leaves them at the first digit, or, for a token
+        // without one, at the white space after it. A carry out of the block
+        // goes on in the next one.
+        const std::uint64_t nonDigit = token & ~m.MbrDigit;
+        // A carry that comes in enters at bit 0, where none can start in the
+        // block (a start follows white space), so one addition takes both.
+        std::uint64_t digitSum;
+        const bool digitOut =
+            __builtin_add_overflow(nonDigit, (starts & nonDigit) | carry.MbrNoDigit, &digitSum);
+        const std::uint64_t noDigit = digitSum & ~nonDigit & m.MbrSpace;
+        // A carry from each byte after a point runs through the token's other
+        // bytes and leaves them at the next point (a second one) or white space.
+        const std::uint64_t nonPoint = token & ~m.MbrPoint;
+        const std::uint64_t afterPoint = (m.MbrPoint << 1) | carry.MbrPoint;
+        std::uint64_t pointSum;
+        const bool pointOut = __builtin_add_overflow(
+            nonPoint, (afterPoint & nonPoint) | carry.MbrAfterPoint, &pointSum);
         const std::uint64_t secondPoint =
-            ((nonPoint + (afterPoint & nonPoint)) & ~nonPoint & m.MbrPoint) |
-            (afterPoint & m.MbrPoint);
+            (pointSum & ~nonPoint & m.MbrPoint) | (afterPoint & m.MbrPoint);
+        carry.MbrSpace = m.MbrSpace >> 63;
+        carry.MbrPoint = m.MbrPoint >> 63;
+        carry.MbrNoDigit = digitOut ? 1 : 0;
+        carry.MbrAfterPoint = pointOut ? 1 : 0;
         return other | (m.MbrMinus & ~starts) | noDigit | secondPoint;
     }
 
     static const char* SkipPlain(const char* p, const char* end, std::int64_t& count) {
         while (count > 0) {
-            // White space between tokens is mostly one byte, where the scalar
-            // loop beats a 16-byte mask (measured: CheckTokens in bench/micro).
-            p = TTextKernels::SkipSpaceScalar(p, end);
-            if (p == end) {
-                return end;
+            // The bytes from p in 64-byte blocks, each classified once, one
+            // after the other: where a block starts does not hang on what the
+            // one before held, so the loads run ahead of the arithmetic.
+            // Tokens are counted at the white space that ends them. A block
+            // stops the run when it holds a mark, ends the count's last token,
+            // or is all token bytes (a token of 64 bytes or more: the scalar
+            // form judges its length); a token that fits in two blocks has at
+            // most 126 bytes, within the limit of 300.
+            TPlainCarry carry;
+            const char* block = p;
+            std::uint64_t taken = 0;    // the ends counted in the block that stopped the run
+            std::int64_t left = count;  // kept out of memory that the loads might alias
+            for (; end - block >= 64; block += 64) {
+                const TClasses m = Block::Classify64(block);
+                std::uint64_t ends;
+                const std::uint64_t marks = PlainMarks(m, carry, ends);
+                const std::int64_t tokens = std::popcount(ends);
+                if (marks == 0 && m.MbrSpace != 0 && tokens < left) {
+                    left -= tokens;
+                    continue;
+                }
+                // The tokens that end before the first mark, at most `left`.
+                if (marks != 0) {
+                    ends &= (marks & (~marks + 1)) - 1;
+                }
+                std::int64_t n = std::popcount(ends);
+                for (; n > left; --n) {
+                    ends &= ~(std::uint64_t{1} << (63 - std::countl_zero(ends)));
+                }
+                left -= n;
+                taken = ends;
+                break;
             }
-            // 64 bytes from a token start: when every token that ends in them
-            // is a plain number, and there are no more of them than `count`,
-            // they are all skipped at once, with no loop per byte.
-            if (end - p >= 64) {
-                const TClasses m = Block::Classify64(p);
-                const std::uint64_t nonSpace = ~m.MbrSpace;
-                const std::uint64_t starts = nonSpace & ((m.MbrSpace << 1) | 1);
-                const std::uint64_t ends = m.MbrSpace & (nonSpace << 1);
-                if (ends != 0) {
-                    const int last = 63 - std::countl_zero(ends);
-                    const std::uint64_t region = ~(~std::uint64_t{0} << last);
-                    // A token's flaw may show on the white space that ends it.
-                    const std::uint64_t judged = region | (std::uint64_t{1} << last);
-                    const std::int64_t tokens = std::popcount(starts & region);
-                    if (tokens <= count && (PlainMismatches(m, starts) & judged) == 0) {
-                        count -= tokens;
-                        p += last;
-                        continue;
-                    }
+            count = left;
+            // Where the scalar form goes on: the end of the last token counted
+            // in the block that stopped the run, else the start of the token
+            // that runs into it (or the block itself, or p).
+            const char* resume = block;
+            if (taken != 0) {
+                resume = block + (63 - std::countl_zero(taken));
+            } else {
+                while (resume != p && !TTextKernels::IsSpace(resume[-1])) {
+                    --resume;
                 }
             }
-            // Otherwise one token, by the scalar form.
+            if (count == 0) {
+                return resume;
+            }
+            // The token after `resume` by the scalar form: the one a mark
+            // lies on, a long one, or one near `end`.
             std::int64_t one = 1;
-            const char* after = TTextKernels::SkipPlainScalar(p, end, one);
+            const char* after = TTextKernels::SkipPlainScalar(resume, end, one);
             if (one != 0) {
-                return after;  // the start of a token that is not a plain number
+                return after;  // the start of a token that is not a plain number, or end
             }
             --count;
             p = after;
@@ -224,7 +270,9 @@ struct TKernelBody {
         long16 &= long16 >> 8;
         const std::uint64_t separator =
             (m.MbrSpace & ~m.MbrBlank) | (m.MbrSpace & (m.MbrSpace << 1));
-        return PlainMismatches(m, starts) | trailingZero | bareFraction | noWhole | leadingZero |
+        TPlainCarry fresh;
+        std::uint64_t ends;
+        return PlainMarks(m, fresh, ends) | trailingZero | bareFraction | noWhole | leadingZero |
                smallZeros | long16 | separator;
     }
 

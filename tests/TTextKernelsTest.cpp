@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <random>
 #include <string>
@@ -41,6 +42,42 @@ TTokenWalk WalkTokens(const char* p, const char* end, std::int64_t count) {
         walk.MbrPtrStop = p;
     }
     return walk;
+}
+
+// `before`, then `length` copies of `c`, then `after`.
+std::string Repeated(const char* before, std::size_t length, char c, const char* after) {
+    std::string run(before);
+    run.append(length, c);
+    return run.append(after);
+}
+
+// Where SkipPlain must stop on [p, end) with `count`, by the plain rule token
+// by token (IsPlainNumber), and the count it must leave. Every token the rule
+// takes is also a whole number to std::from_chars.
+struct TPlainStop {
+    const char* MbrPtrStop;
+    std::int64_t MbrLngLeft;
+};
+
+TPlainStop PlainStop(const char* p, const char* end, std::int64_t count) {
+    while (count > 0) {
+        while (p != end && IsSpaceByDefinition(*p))
+            ++p;
+        if (p == end) {
+            return {end, count};
+        }
+        const char* token = p;
+        while (p != end && !IsSpaceByDefinition(*p))
+            ++p;
+        if (!TTextKernels::IsPlainNumber(token, p)) {
+            return {token, count};
+        }
+        double value;
+        const auto [last, error] = std::from_chars(token, p, value);
+        EXPECT_TRUE(last == p && error == std::errc()) << std::string(token, p);
+        --count;
+    }
+    return {p, 0};
 }
 
 // The forms this build should have on this processor, from the scalar one
@@ -212,29 +249,85 @@ TEST(TTextKernels, SkipPlainStopsWhereThePlainRuleStops) {
             const char* end = first + text.size();
             std::int64_t left = wanted;
             const char* stop = TTextKernels::SkipPlain(first, end, left);
-            // The reference: token by token by the plain rule.
-            std::int64_t expectedLeft = wanted;
-            const char* p = first;
-            const char* expectedStop = nullptr;
-            while (expectedLeft > 0) {
-                while (p != end && IsSpaceByDefinition(*p))
-                    ++p;
-                if (p == end) {
-                    expectedStop = end;
-                    break;
-                }
-                const char* token = p;
-                while (p != end && !IsSpaceByDefinition(*p))
-                    ++p;
-                if (!TTextKernels::IsPlainNumber(token, p)) {
-                    expectedStop = token;
-                    break;
-                }
-                --expectedLeft;
+            const TPlainStop expected = PlainStop(first, end, wanted);
+            ASSERT_EQ(stop - first, expected.MbrPtrStop - first) << text << " / " << wanted;
+            ASSERT_EQ(left, expected.MbrLngLeft) << text;
+        }
+    });
+}
+
+TEST(TTextKernels, SkipPlainAgreesAcrossBlockEdges) {
+    // The block forms judge 64 bytes at a time and carry what a token has
+    // shown so far (a point, no digit yet, white space before it) into the
+    // next block. Here a token that is not plain, or a long one, starts at
+    // every byte near a block edge, among plain tokens and runs of white space
+    // of every kind (some longer than a block), and the run is skipped with
+    // every count: each form stops where the plain rule stops.
+    const std::string odd[] = {"-",
+                               ".",
+                               "-.",
+                               "1.2.3",
+                               "1..2",
+                               "12.5.",
+                               ".5.",
+                               "5-",
+                               "--5",
+                               "-5-",
+                               "1e5",
+                               "-1E-5",
+                               "+5",
+                               "7x",
+                               "1.5",
+                               "-.5",
+                               "-7",
+                               std::string(63, '1'),
+                               std::string(64, '2'),
+                               Repeated("-1.", 124, '3', ""),
+                               Repeated("1.", 70, '3', ".5"),
+                               Repeated("-", 70, '4', "-"),
+                               std::string(300, '5'),
+                               std::string(301, '6'),
+                               Repeated("1", 200, '7', "x")};
+    const std::string spaces = " \t\n\v\f\r";
+    auto blank = [&](std::mt19937& random, std::size_t length) {
+        std::string run;
+        for (std::size_t i = 0; i < length; ++i)
+            run += spaces[random() % spaces.size()];
+        return run;
+    };
+    // Mostly one to three bytes; one run in eight of up to 130.
+    auto runLength = [](std::mt19937& random) -> std::size_t {
+        return random() % 8 == 0 ? 1 + random() % 130 : 1 + random() % 3;
+    };
+    ForEachKernelForm([&](TTextKernels::TForm) {
+        std::mt19937 random(64);
+        for (int trial = 0; trial < 20000; ++trial) {
+            const std::string& token = odd[static_cast<std::size_t>(trial) % std::size(odd)];
+            // The token starts up to its length before an edge, or just after it.
+            const std::size_t edge = 64 * (1 + random() % 3);
+            const std::size_t at = edge + 2 - std::min(edge, 1 + random() % (token.size() + 3));
+            std::string text;
+            while (text.size() + 8 < at) {
+                text += RandomPlainToken(random);
+                text += blank(random, std::min(at - text.size(), runLength(random)));
             }
-            ASSERT_EQ(stop - first, (expectedStop ? expectedStop : p) - first)
-                << text << " / " << wanted;
-            ASSERT_EQ(left, expectedLeft) << text;
+            text += blank(random, at - text.size());
+            text += token;
+            while (text.size() < at + token.size() + 200) {
+                text += blank(random, runLength(random));
+                text += RandomPlainToken(random);
+            }
+            if (random() % 2)
+                text += blank(random, 1);
+            const std::vector<char> bytes(text.begin(), text.end());
+            const char* first = bytes.data();
+            const char* end = first + bytes.size();
+            const std::int64_t wanted = static_cast<std::int64_t>(random() % 80);
+            std::int64_t left = wanted;
+            const char* stop = TTextKernels::SkipPlain(first, end, left);
+            const TPlainStop expected = PlainStop(first, end, wanted);
+            ASSERT_EQ(stop - first, expected.MbrPtrStop - first) << text << " / " << wanted;
+            ASSERT_EQ(left, expected.MbrLngLeft) << text << " / " << wanted;
         }
     });
 }
