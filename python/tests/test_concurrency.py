@@ -159,11 +159,18 @@ def test_ctrl_c_stops_a_crop_and_leaves_no_file(tmp_path):
     finally:
         stop.set()
         # Had the interrupt come before the crop opened the FIFO, the writer
-        # would wait in open() for a reader for ever: this one lets it go.
+        # would wait in open() for a reader for ever: this one lets it go. It
+        # also reads what the writer still sends, so that a write into a full
+        # FIFO cannot wait for ever on a reader that reads nothing.
         release = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
         try:
             timer.join()
-            writer.join()
+            while writer.is_alive():
+                try:
+                    os.read(release, 1 << 16)
+                except BlockingIOError:
+                    pass
+                writer.join(0.01)
         finally:
             os.close(release)
     # Every thread the crop started was joined (the test's own may still be ending).
