@@ -8,7 +8,9 @@ WHO is one of
     rasterio-tiles    rasterio.open, then every tile by a window read
     gridsnip-tile     gridsnip.open and one tile (the memory of a tile read)
     gridsnip-dask     the mean of the cells with data over a Dask array of
-                      TILE x TILE chunks (threaded scheduler), float64
+                      TILE x TILE chunks (threaded scheduler), float64: as a
+                      user writes it, no-data read as NaN (to_dask's masked,
+                      as rioxarray's masked=True) and dask.array.nanmean
     rioxarray-dask    the same over rioxarray.open_rasterio(..., chunks=...),
                       as its driver gives the cells (single precision)
 
@@ -62,12 +64,13 @@ def gridsnip_tile(path, tile):
 
 def gridsnip_dask(path, tile):
     import dask
+    import dask.array
     import gridsnip
 
     with gridsnip.open(path) as grid:
-        cells = grid.to_dask(chunks=(tile, tile))
+        cells = grid.to_dask(chunks=(tile, tile), masked=True)
         with dask.config.set(scheduler="threads"):
-            return float(cells[cells != grid.nodata].mean().compute())
+            return float(dask.array.nanmean(cells).compute())
 
 
 def rioxarray_dask(path, tile):

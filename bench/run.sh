@@ -484,7 +484,7 @@ if [ -n "$py_gridsnip" ]; then
             theirs=$(row_of "rioxarray.open_rasterio, Dask chunks of $tile x $tile, mean of the cells with data (float32)" \
                 "$python $root/bench/python_tiles.py rioxarray-dask $square $tile")
         fi
-        row_of "GridFile.to_dask, chunks of $tile x $tile, mean of the cells with data (float64, exact)" \
+        row_of "GridFile.to_dask(masked=True), chunks of $tile x $tile, nanmean of the cells with data (float64, exact)" \
             "$tiles gridsnip-dask $square $tile" "$theirs" "rioxarray" > /dev/null
     fi
 fi

@@ -182,12 +182,13 @@ class GridFile:
         """
         return self._read(key, self._threads)
 
-    def _read(self, key: Any, threads: int) -> Any:
+    def _read(self, key: Any, threads: int, masked: bool = False) -> Any:
+        """The cells `key` selects; with `masked`, those equal to the no-data value as NaN."""
         core = self._live()
         rows, columns, drop = _selection(key, self.shape)
         out = np.empty((len(rows), len(columns)), dtype=np.float64)
         if out.size:
-            _fill(core, out, rows, columns, threads)
+            _fill(core, out, rows, columns, threads, masked)
         if drop == (True, True):
             return out[0, 0]
         if drop[0]:
@@ -203,16 +204,19 @@ class GridFile:
 
     # Dask and xarray.
 
-    def to_dask(self, chunks: Any = "auto") -> Any:
+    def to_dask(self, chunks: Any = "auto", *, masked: bool = False) -> Any:
         """A dask.array.Array of the grid's cells whose chunks are range reads, each on one
         thread (Dask gives the parallelism). ``chunks`` as Dask takes them; "auto" makes
-        bands of whole rows. Its name is the same for the same file, identity and chunks,
-        so graphs of one file share their tasks. Needs Dask (Debian's python3-dask)."""
+        bands of whole rows. With ``masked``, cells equal to the no-data value read as NaN
+        (set as each chunk is read, no extra pass), so that NaN-skipping reductions such as
+        ``dask.array.nanmean`` take the cells with data; every other value is the file's.
+        Its name is the same for the same file, identity, chunks and masking, so graphs of
+        one file share their tasks. Needs Dask (Debian's python3-dask)."""
         _common.need("to_dask", "dask.array", "python3-dask")
         from . import _dask
 
         self._live()
-        return _dask.to_dask(self, chunks)
+        return _dask.to_dask(self, chunks, bool(masked))
 
     def to_xarray(self, chunks: Any = None) -> Any:
         """An xarray.DataArray named "cells" with dims ("y", "x"), the cell centres as
@@ -367,15 +371,17 @@ def _index_array(part: Any, axis: int, size: int) -> np.ndarray:
     return array % size
 
 
-def _fill(core: Any, out: np.ndarray, rows: np.ndarray, columns: np.ndarray, threads: int) -> None:
+def _fill(
+    core: Any, out: np.ndarray, rows: np.ndarray, columns: np.ndarray, threads: int, masked: bool
+) -> None:
     """Reads the selected cells into `out`, in bands of rows that hold no row the
-    selection skips."""
+    selection skips; with `masked`, no-data cells as NaN."""
     first, last = int(columns.min()), int(columns.max()) + 1
     span = last - first
     runs_of_rows = len(rows) == 1 or bool(np.all(np.diff(rows) == 1))
     if runs_of_rows and len(columns) == span and bool(np.all(np.diff(columns) == 1)):
         # One rectangle in order: read straight into the result.
-        core.read_into(first, int(rows[0]), span, len(rows), out, threads)
+        core.read_into(first, int(rows[0]), span, len(rows), out, threads, masked)
         return
     pick = columns - first
     order = np.argsort(rows, kind="stable")
@@ -389,6 +395,6 @@ def _fill(core: Any, out: np.ndarray, rows: np.ndarray, columns: np.ndarray, thr
         for start in range(low, high, band_most):
             stop = min(start + band_most, high)
             block = buffer[: (stop - start) * span].reshape(stop - start, span)
-            core.read_into(first, start, span, stop - start, block, threads)
+            core.read_into(first, start, span, stop - start, block, threads, masked)
             a, b = np.searchsorted(ordered, [start, stop])
             out[order[a:b]] = block[ordered[a:b] - start][:, pick]

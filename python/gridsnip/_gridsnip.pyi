@@ -88,9 +88,11 @@ class GridFile:
         nrows: int,
         out: np.ndarray,
         threads: int = ...,
+        nodata_as_nan: bool = ...,
     ) -> None:
         """The cells of a range into `out`, a writable C-contiguous float64 array of
-        exactly nrows * ncols elements; checked before anything is read."""
+        exactly nrows * ncols elements; checked before anything is read. With
+        `nodata_as_nan`, cells equal to the no-data value come back as NaN."""
     def state(self) -> bytes:
         """An opaque, versioned serialisation for from_state."""
     def close(self) -> None:

@@ -36,14 +36,8 @@ class GridBackendArray(BackendArray):
         )
 
     def _read(self, key: Tuple[Any, ...]) -> np.ndarray:
-        values = self.file._read(key, self.threads)
-        if self.mask:
-            values = np.asarray(values)
-            nodata = self.file.nodata
-            if values.ndim == 0:
-                return np.float64(np.nan) if values == nodata else values
-            values[values == nodata] = np.nan
-        return values
+        # The reader sets NaN as it reads: no mask array, no pass of numpy's.
+        return self.file._read(key, self.threads, self.mask)
 
 
 def dataset(file: Any, mask_and_scale: bool, drop_variables: Iterable[str], threads: int) -> Any:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -437,7 +438,7 @@ class TPyGridFile {
     }
 
     void ReadInto(std::int32_t firstColumn, std::int32_t firstRow, std::int32_t columns,
-                  std::int32_t rows, const py::object& target, int threads) {
+                  std::int32_t rows, const py::object& target, int threads, bool noDataAsNaN) {
         // Taken as it is: an object converted to a new array would take the
         // values and drop them.
         if (!py::isinstance<py::array>(target)) {
@@ -459,6 +460,18 @@ class TPyGridFile {
         // The array stays alive while its memory is written: `out` is held.
         Watch(threads, [&](const TOpenGridFile& file, const TReadOptions& options) {
             file.ReadCells(firstColumn, firstRow, columns, rows, buffer, size, options);
+            if (noDataAsNaN) {
+                // On the read's own thread, while the cells are still in its
+                // cache: no pass of numpy's, no mask array. A NaN no-data
+                // value matches nothing, and its cells are NaN already.
+                const double noData = MbrHeader.MbrDblNoData;
+                const double nan = std::numeric_limits<double>::quiet_NaN();
+                for (std::size_t i = 0; i < size; ++i) {
+                    if (buffer[i] == noData) {
+                        buffer[i] = nan;
+                    }
+                }
+            }
         });
     }
 
@@ -641,8 +654,10 @@ PYBIND11_MODULE(_gridsnip, m) {
              "(values, xllcorner, yllcorner, cellsize, nodata) of the window between two corners.")
         .def("read_into", &TPyGridFile::ReadInto, py::arg("first_col"), py::arg("first_row"),
              py::arg("ncols"), py::arg("nrows"), py::arg("out"), py::arg("threads") = 0,
+             py::arg("nodata_as_nan") = false,
              "The cells of a range into `out`, a writable C-contiguous float64 array of "
-             "nrows * ncols elements.")
+             "nrows * ncols elements; with `nodata_as_nan`, cells equal to the no-data "
+             "value as NaN.")
         .def("state", &TPyGridFile::State,
              "An opaque, versioned serialisation (bytes) for GridFile.from_state.")
         .def("close", &TPyGridFile::Close, "Lets the file go; later reads raise ValueError.");

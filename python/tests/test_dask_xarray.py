@@ -42,6 +42,24 @@ def test_to_dask_and_from_array_equal_read(grid_path, scheduler):
     assert arrays[0].chunks == ((37,), (23,))  # bands of whole rows
 
 
+def test_a_masked_dask_array_has_nan_for_no_data(grid_path):
+    # The mean of the cells with data, as a user writes it: NaN for no-data
+    # set by the reader, on every path a chunk may take (a rectangle, a
+    # stepped key, scattered rows, one cell); every other value exact.
+    grid = gridsnip.read(grid_path)
+    whole = np.where(grid.values == grid.nodata, np.nan, grid.values)
+    assert np.isnan(whole).any() and not np.isnan(whole).all()
+    with gridsnip.open(grid_path) as f, dask.config.set(scheduler="threads", num_workers=2):
+        array = f.to_dask(chunks=(10, 7), masked=True)
+        assert array.name != f.to_dask(chunks=(10, 7)).name
+        assert same_bits(array.compute(), whole)
+        assert same_bits(array[5:30:4, ::-3].compute(), whole[5:30:4, ::-3])
+        assert same_bits(array[[30, 2, 2]][:, [4, 0]].compute(), whole[[30, 2, 2]][:, [4, 0]])
+        at = np.argwhere(np.isnan(whole))[0]
+        assert np.isnan(array[at[0], at[1]].compute())
+        assert same_bits(f.to_dask(chunks=(10, 7)).compute(), grid.values)  # unmasked as it was
+
+
 def test_a_closed_file_makes_no_array(grid_path):
     f = gridsnip.open(grid_path)
     f.close()
@@ -110,7 +128,7 @@ def test_xarray_reads_only_the_cells_a_slice_needs(grid_path, monkeypatch):
     keys = []
     read = _gridfile.GridFile._read
     monkeypatch.setattr(_gridfile.GridFile, "_read",
-                        lambda self, key, threads: keys.append(key) or read(self, key, threads))
+                        lambda self, key, *rest: keys.append(key) or read(self, key, *rest))
     with xarray.open_dataarray(grid_path, engine=GridsnipBackend, mask_and_scale=False) as array:
         assert keys == []
         part = array.isel(y=slice(4, 6), x=3).values
