@@ -161,7 +161,6 @@ TEST(TARCGISGridFile, SeveralThreadsReadOneFile) {
     EXPECT_EQ(reads, 160);
 }
 
-// A range is checked before anything is read: the buffer stays as it was.
 // A narrow window of wide rows reads, for each row, about one note spacing
 // and its own cells, not a fixed large piece of the row: 10 of 2000 columns
 // (14 KB of text a row) with a note every 4 KiB cost less than three
@@ -199,6 +198,7 @@ TEST(TARCGISGridFile, NarrowWindowReadsLittleOfEachRow) {
     }
 }
 
+// A range is checked before anything is read: the buffer stays as it was.
 TEST(TARCGISGridFile, ReadCellsRefusesBeforeReading) {
     TempDir dir;
     const std::string name = dir.Path("grid.asc");
