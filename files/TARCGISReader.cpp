@@ -15,6 +15,7 @@
 #include "files/TInputStreamBuf.h"
 #include "files/TRowsSink.h"
 #include "files/TTokenReader.h"
+#include "files/TWholeLoad.h"
 #include "grid/TEdgeRule.h"
 
 namespace gridsnip::detail {
@@ -149,8 +150,9 @@ void WholeStream(TTokenReader& reader, const THeader& header, TWindowSink& sink)
     sink.Finish();
 }
 
-// The whole grid of an input into `sink`: a file by both phases, phase 2 on
-// every processor; any other input in order.
+// The whole grid of an input into `sink`: a file in one pass on every
+// processor where it can be (TWholeLoad), else by both phases; any other
+// input in order.
 void ReadWholeInto(TInput& input, TWindowSink& sink, const TARCGISReader::TOptions& options,
                    THeader& header) {
     TInputStreamBuf buffer(input);
@@ -172,6 +174,9 @@ void ReadWholeInto(TInput& input, TWindowSink& sink, const TARCGISReader::TOptio
             },
             TInput::kBlock);
         WholeStream(reader, header, sink);
+        return;
+    }
+    if (TWholeLoad::Read(input, header, buffer.Taken(), sink, options)) {
         return;
     }
     const TGridFile file(input, header, buffer.Taken(), options, kReadOnceNotes, kReadOnceSpacing);

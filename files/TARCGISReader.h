@@ -18,8 +18,11 @@ namespace gridsnip::detail {
 //
 // A positional input (a regular file) is opened as a TGridFile, read once:
 // phase 1 checks the body on every processor and notes where rows lie
-// (TBodyCheck, at most 65536 notes); phase 2 reads the window's rows (a whole
-// load: every row) in bands on every processor, into the sink. The file must
+// (TBodyCheck, at most 65536 notes); phase 2 reads the window's rows in bands
+// on every processor, into the sink. A whole load reads the body once, checked
+// and parsed in one pass on every processor (TWholeLoad), where the body has
+// the bytes for the cells the header claims and the memory for it is had;
+// else by both phases. The file must
 // stay the file that was checked: it is compared (TInput::CheckUnchanged)
 // before phase 2, every MiB, and after its last byte. Any other input is read
 // once, in order, through the same walk (TBodyWalk).
@@ -66,16 +69,18 @@ class TARCGISReader {
     static std::unique_ptr<TMap> LoadWindow(TInput& input, const TPoint* c1, const TPoint* c2,
                                             const TOptions& options);
 
-    // The whole grid as a new map: from a positional input by both phases,
-    // phase 2 in parallel; from any other input in order. Memory: the map,
-    // and 1 MiB a thread besides the notes.
+    // The whole grid as a new map: from a positional input in one pass on
+    // every processor (or both phases, as above); from any other input in
+    // order. Memory: the map, and 3 MiB a thread (1 MiB a thread besides the
+    // notes by both phases).
     static std::unique_ptr<TMap> ReadWhole(TInput& input, const TOptions& options);
 
     // The values of the whole grid (ReadCells) or of the window between the
     // corners (ReadWindowCells), parsed straight into one block, with the
     // messages of ReadWhole and ReadWindow. From a positional input the block
-    // is had at once, but only after phase 1 found every value the header
-    // claims (the whole grid in parallel bands, as ReadWhole); from a stream
+    // is had at once, but only where the body has the bytes for every value
+    // the header claims (a whole grid in one pass, as ReadWhole) or after
+    // phase 1 found them (a window); from a stream
     // it grows as values arrive, so a header's claim alone allocates nothing.
     // Memory: the block, besides what ReadWindow needs.
     static TCells ReadCells(TInput& input, const TOptions& options);

@@ -127,8 +127,9 @@ void TARCGISScanner::ValueError(const char* first, const char* last, std::int64_
                                 std::int32_t columns) {
     const std::int64_t column = cell % columns;
     const std::int64_t row = cell / columns;
-    // At most 32 bytes of the token, anything outside printable ASCII as '?'.
-    std::string shown(first, last - first > 32 ? first + 32 : last);
+    // At most kShownToken bytes of the token, anything outside printable ASCII as '?'.
+    std::string shown(
+        first, static_cast<std::size_t>(last - first) > kShownToken ? first + kShownToken : last);
     for (char& c : shown) {
         if (c < 0x20 || c > 0x7e) {
             c = '?';

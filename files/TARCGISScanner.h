@@ -45,8 +45,9 @@ class TARCGISScanner {
     // The two body messages, written here only: "Unexpected end of file found
     // in TARCGISFileTools::LoadARCGISFile", and the bad value message for the
     // token [first, last) at body cell `cell` (row-major from 0) of a grid of
-    // `columns` columns, the token shown with at most 32 bytes.
+    // `columns` columns, the token shown with at most kShownToken bytes.
     [[noreturn]] static void EndOfFile();
+    static constexpr std::size_t kShownToken = 32;
     [[noreturn]] static void ValueError(const char* first, const char* last, std::int64_t cell,
                                         std::int32_t columns);
 

@@ -35,7 +35,7 @@ struct TChunk {
     std::uint64_t MbrFrom = 0, MbrTo = 0;
     std::int64_t MbrLngTokens = 0;  // all tokens, or those before the bad one
     bool MbrBoolBad = false;
-    char MbrStrBad[32];  // the bad token, at most 32 bytes of it
+    char MbrStrBad[TARCGISScanner::kShownToken];  // the bad token, as much as its message shows
     std::size_t MbrSizeBad = 0;
     std::vector<TNote> MbrVecNotes;  // cells counted from the chunk's start; room had beforehand
     // A failure of the machine (a read), judged in file order with the rest.

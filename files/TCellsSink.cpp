@@ -71,6 +71,10 @@ const char* TCellsSink::Take(const char* first, const char* safe, std::int64_t& 
     });
 }
 
+void TCellsSink::Place(std::int64_t cell, const double* values, std::int64_t count) {
+    std::memcpy(MbrPtrInto + cell, values, static_cast<std::size_t>(count) * sizeof(double));
+}
+
 std::unique_ptr<TWindowLane> TCellsSink::Lane() {
     return std::make_unique<TCellsLane>(MbrPtrInto, MbrLngColumns);
 }

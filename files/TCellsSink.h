@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "files/TCellPlacer.h"
 #include "files/TWindowLane.h"
 #include "files/TWindowSink.h"
 
@@ -16,7 +17,7 @@ namespace gridsnip::detail {
 // lanes allocating nothing), grown as the values arrive from a stream
 // (doubling, up to the window's size), so that a header's claim alone
 // allocates nothing.
-class TCellsSink : public TWindowSink {
+class TCellsSink : public TWindowSink, private TCellPlacer {
   public:
     // Into a block of its own.
     TCellsSink() = default;
@@ -29,12 +30,14 @@ class TCellsSink : public TWindowSink {
                      const char*& badEnd) override;
     void EndRow() override {}
     std::unique_ptr<TWindowLane> Lane() override;
+    TCellPlacer* Placer() override { return this; }
     void Finish() override {}
 
     // The block of its own, once every value is in (after Finish).
     std::unique_ptr<double[]> Release() { return std::move(MbrPtrOwn); }
 
   private:
+    void Place(std::int64_t cell, const double* values, std::int64_t count) override;
     void Reserve(std::int64_t capacity);
 
     double* MbrPtrInto = nullptr;  // where the window's cells go

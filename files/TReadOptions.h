@@ -17,7 +17,8 @@ struct TReadOptions {
     // than the notes the read keeps: 65536 for a read once,
     // TGridFile::kMostNotes for an opened file).
     std::size_t MbrSizeNoteSpacing = 0;
-    // Called between the two phases (tests change the file there).
+    // Called between the two phases, or before the body of a whole grid read
+    // in one pass (tests change the file there).
     std::function<void()> MbrBetweenPhases;
     // When given, looked at before every read from the input, by every
     // thread: once it is set the read stops with TReadCancelled, every thread

@@ -55,11 +55,15 @@ void TRowsSink::Begin(const TGridWindow& window, bool held) {
         MbrSizeReserve = std::min(width, kFirstRowReserve);
         return;
     }
-    // Phase 1 found every value: every row can be had now, by this thread.
-    MbrRows.resize(static_cast<std::size_t>(window.Rows()));
-    for (std::vector<double>& row : MbrRows) {
+    // Every row can be had now, by this thread (phase 1 found every value,
+    // or the body holds them all), and only when all of it can: the rows are
+    // reserved, not filled, so the threads that parse their values touch
+    // their memory first.
+    TGridMap::TRows rows(static_cast<std::size_t>(window.Rows()));
+    for (std::vector<double>& row : rows) {
         row.reserve(width);
     }
+    MbrRows = std::move(rows);
     MbrSizeReserve = width;
 }
 
@@ -82,6 +86,18 @@ void TRowsSink::EndRow() {
         MbrSizeReserve = MbrRows[MbrSizeRow].size();
     }
     ++MbrSizeRow;
+}
+
+void TRowsSink::Place(std::int64_t cell, const double* values, std::int64_t count) {
+    const auto width = static_cast<std::int64_t>(MbrWindow->Columns());
+    auto row = static_cast<std::size_t>(cell / width);
+    // Within the room had at Begin: nothing is allocated.
+    for (std::int64_t column = cell % width; count > 0; column = 0, ++row) {
+        const std::int64_t n = std::min(count, width - column);
+        MbrRows[row].insert(MbrRows[row].end(), values, values + n);
+        values += n;
+        count -= n;
+    }
 }
 
 std::unique_ptr<TWindowLane> TRowsSink::Lane() {

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <gridsnip/grid/TMap.h>
+#include "files/TCellPlacer.h"
 #include "files/TGridMap.h"
 #include "files/TWindowLane.h"
 #include "files/TWindowSink.h"
@@ -18,7 +19,7 @@ namespace gridsnip::detail {
 // stream the rows grow as their values arrive, so a header's claim alone
 // allocates nothing. Finish makes the map: the whole grid's (TGridMap::Whole)
 // or the window's (TGridMap::Window).
-class TRowsSink : public TWindowSink {
+class TRowsSink : public TWindowSink, private TCellPlacer {
   public:
     // `whole`: the window is the whole grid, placed by the header's edges.
     explicit TRowsSink(bool whole) : MbrBoolWhole(whole) {}
@@ -29,12 +30,16 @@ class TRowsSink : public TWindowSink {
                      const char*& badEnd) override;
     void EndRow() override;
     std::unique_ptr<TWindowLane> Lane() override;
+    TCellPlacer* Placer() override { return this; }
     void Finish() override;
 
     // The map, once Finish was called.
     std::unique_ptr<TMap> MbrMap;
 
   private:
+    // A run of cells into its rows, each row filled from its front.
+    void Place(std::int64_t cell, const double* values, std::int64_t count) override;
+
     bool MbrBoolWhole;
     TARCGISScanner::THeader MbrHeader;
     std::optional<TGridWindow> MbrWindow;

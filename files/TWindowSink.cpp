@@ -9,4 +9,8 @@ std::unique_ptr<TWindowLane> TWindowSink::Lane() {
     return nullptr;
 }
 
+TCellPlacer* TWindowSink::Placer() {
+    return nullptr;
+}
+
 }  // namespace gridsnip::detail

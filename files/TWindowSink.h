@@ -9,6 +9,7 @@
 
 namespace gridsnip::detail {
 
+class TCellPlacer;
 class TWindowLane;
 
 // The reader (TARCGISReader) finds the window's tokens; a sink makes of them
@@ -46,6 +47,12 @@ class TWindowSink {
     // before Finish. Null (the default): the sink takes its rows on one
     // thread, by Take and EndRow.
     virtual std::unique_ptr<TWindowLane> Lane();
+
+    // Where a whole grid read in one pass (TWholeLoad) puts its values: once
+    // Begin has had the whole grid's block, every cell is placed in it
+    // through the placer, from any thread, and no Take or EndRow comes. Null
+    // (the default): the sink takes its cells by rows only.
+    virtual TCellPlacer* Placer();
 
     virtual void Finish() = 0;
 };

@@ -119,9 +119,9 @@ TEST(TAddressLimit, MoreMemoryNeverTurnsSuccessIntoFailure) {
 // A window the library loads is held once: the rows had for it become the
 // map's rows, and no block of the window's size is made beside them. The
 // probe reads one cell of a 4 MiB grid at the lowest limit that lets it (in
-// steps of 512 KiB); the whole grid as a window (16 MiB of values) must then
-// load under that limit plus the window plus 4 MiB for the threads' buffers,
-// on one processor and on two.
+// steps of 512 KiB); the whole grid as a window (16 MiB of values), and the
+// whole grid loaded in one pass, must then load under that limit plus the
+// grid plus 4 MiB for the threads' buffers, on one processor and on two.
 TEST(TAddressLimit, AWindowIsHeldOnce) {
     if (const char* why = AddressLimitsIgnored()) {
         GRIDSNIP_SKIP("no-address-limits", why);
@@ -147,6 +147,7 @@ TEST(TAddressLimit, AWindowIsHeldOnce) {
     const std::vector<std::string> whole = {grid, "0.5", "1023.5", "2047.5", "0.5"};
     ASSERT_EQ(RunProcess(GRIDSNIP_LOAD_PROBE, cell, "").MbrOut, "1 x 1, 1\n");
     ASSERT_EQ(RunProcess(GRIDSNIP_LOAD_PROBE, whole, "").MbrOut, "2048 x 1024, 2097152\n");
+    ASSERT_EQ(RunProcess(GRIDSNIP_LOAD_PROBE, {grid}, "").MbrOut, "2048 x 1024, 2097152\n");
     for (const bool oneProcessor : {true, false}) {
         SCOPED_TRACE(oneProcessor ? "one processor" : "every processor");
         ProcessOptions options;
@@ -161,8 +162,11 @@ TEST(TAddressLimit, AWindowIsHeldOnce) {
         }
         ASSERT_GT(least, 0);
         options.MbrLngMemoryLimit = least + kWindow + 4 * 1024 * kKiB;
-        const ProcessResult result = RunProcessWith(GRIDSNIP_LOAD_PROBE, whole, "", options);
-        EXPECT_EQ(result.MbrOut, "2048 x 1024, 2097152\n")
-            << "under " << options.MbrLngMemoryLimit << ": " << result.MbrErr;
+        for (const std::vector<std::string>& load : {whole, std::vector<std::string>{grid}}) {
+            const ProcessResult result = RunProcessWith(GRIDSNIP_LOAD_PROBE, load, "", options);
+            EXPECT_EQ(result.MbrOut, "2048 x 1024, 2097152\n")
+                << load.size() << " arguments, under " << options.MbrLngMemoryLimit << ": "
+                << result.MbrErr;
+        }
     }
 }
