@@ -2,6 +2,7 @@
 
     python3 bench/python_tiles.py WHO GRID.asc [TILE]
     python3 bench/python_tiles.py gridsnip-window GRID.asc NW-X NW-Y SE-X SE-Y RUNS
+    python3 bench/python_tiles.py in-process WHO GRID.asc TILE RUNS
 
 WHO is one of
     gridsnip-tiles    gridsnip.open, then every TILE x TILE tile by indexing
@@ -17,6 +18,11 @@ WHO is one of
 gridsnip-window opens the grid once and prints the median seconds of RUNS
 reads of the window from the opened file ("opened S") and of RUNS
 gridsnip.read_window calls, each of which checks the file again ("fresh S").
+
+in-process prints the median seconds of RUNS runs of WHO in one process
+("seconds S"), each from its open to its result, with Python, Dask and the
+reader imported before the first: the cost of the mean itself, without the
+start of an interpreter and its imports that a run of a process pays.
 
 TILE defaults to 1000. The tiles cover the grid; those at its east and south
 edges are cut short where the grid's side is not a multiple of TILE. Each run
@@ -103,6 +109,24 @@ def gridsnip_window(path, corners, runs):
     print("fresh %.6f" % fresh)
 
 
+def in_process(who, path, tile, runs):
+    import statistics
+    import time
+
+    import dask.array  # noqa: F401 (imported before the runs are timed)
+
+    if who == "rioxarray-dask":
+        import rioxarray  # noqa: F401
+    else:
+        import gridsnip  # noqa: F401
+    seconds = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        WHO[who](path, tile)
+        seconds.append(time.perf_counter() - start)
+    print("seconds %.6f" % statistics.median(seconds))
+
+
 WHO = {
     "gridsnip-tiles": gridsnip_tiles,
     "rasterio-tiles": rasterio_tiles,
@@ -115,6 +139,9 @@ WHO = {
 def main():
     if len(sys.argv) == 8 and sys.argv[1] == "gridsnip-window":
         gridsnip_window(sys.argv[2], [float(v) for v in sys.argv[3:7]], int(sys.argv[7]))
+        return
+    if len(sys.argv) == 6 and sys.argv[1] == "in-process" and sys.argv[2] in WHO:
+        in_process(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
         return
     if len(sys.argv) not in (3, 4) or sys.argv[1] not in WHO:
         sys.exit(__doc__)

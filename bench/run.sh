@@ -486,6 +486,18 @@ if [ -n "$py_gridsnip" ]; then
         fi
         row_of "GridFile.to_dask(masked=True), chunks of $tile x $tile, nanmean of the cells with data (float64, exact)" \
             "$tiles gridsnip-dask $square $tile" "$theirs" "rioxarray" > /dev/null
+        # The same means in one process, each from its open to its result, so
+        # that neither pays the start of Python and the import of Dask.
+        in_process() {
+            eval "$1 in-process $2 $square $tile $runs" | awk '/^seconds/ { printf "%.3f", $2 }'
+        }
+        ours=$(in_process "$tiles" gridsnip-dask)
+        theirs=""
+        if "$python" -c 'import rioxarray' 2> /dev/null; then
+            theirs=$(in_process "$python $root/bench/python_tiles.py" rioxarray-dask)
+            echo "| the rioxarray mean in one process, from its open to the mean (imports done first) | $theirs | | |" >> "$table"
+        fi
+        echo "| the gridsnip mean in one process, from its open to the mean (imports done first) | $ours | | ${theirs:+$(speed "$ours" "$theirs" "rioxarray")} |" >> "$table"
     fi
 fi
 
