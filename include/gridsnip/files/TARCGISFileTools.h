@@ -32,13 +32,17 @@ class GRIDSNIP_EXPORT TARCGISFileTools {
     // single token of n bytes takes up to about 3 n bytes while it is judged).
     static TMap* LoadARCGISFile(std::istream& in);
     // Opens the named file and reads it as above, giving the same map and the
-    // same messages in the same order. A regular file is read in two passes on
-    // every processor the process may use: the body is checked, then its rows
-    // are parsed into the map, each thread filling its own rows; every thread
-    // is joined before the call returns, also when it throws. Anything else (a
-    // FIFO, /dev/stdin) is read once, in order. Memory: the map, and 1 MiB of
-    // buffer a thread with at most 1 MiB of notes on where rows lie (and, for
-    // a single token of n bytes, up to about 3 n bytes while it is judged). Throws
+    // same messages in the same order. A regular file is read once, on every
+    // processor the process may use: each thread checks and parses bands of
+    // the body, and places their values in the map once the bands before
+    // them have counted theirs; every thread is joined before the call
+    // returns, also when it throws. The map is had before the body is read
+    // only where the body has the bytes for every cell the header claims (two
+    // a cell); else, or where the memory for one pass cannot be had, the body
+    // is first checked, then parsed. Anything else (a FIFO, /dev/stdin) is
+    // read once, in order. Memory: the map, and 3 MiB of buffers a thread (1
+    // MiB a thread and at most 1 MiB of notes when checked first); a single
+    // token of n bytes takes up to about 3 n bytes while it is judged. Throws
     // "Unable to open file " followed by the name as given (also for a
     // folder), and "Unable to read file " followed by the name for a read
     // error or a file that changed while it was read.
