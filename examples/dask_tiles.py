@@ -53,10 +53,13 @@ def main(argv):
                       dashboard_address=None) as cluster, Client(cluster):
         with gridsnip.open(path) as grid:
             cells = grid.to_dask(chunks=(tile, tile))
-            data = cells[cells != grid.nodata]
-            low, high = da.compute(data.min(), data.max())
+            # The cells with data: no-data read as NaN, which the nan-aware
+            # reductions and the histogram's range leave out (a boolean pick
+            # would copy every chunk and give chunks of unknown size).
+            data = grid.to_dask(chunks=(tile, tile), masked=True)
+            low, high = da.compute(da.nanmin(data), da.nanmax(data))
             counts, bins = da.histogram(data, bins=10, range=(low, high))
-            mean, counts = da.compute(data.mean(), counts)
+            mean, counts = da.compute(da.nanmean(data), counts)
             print(f"{grid.nrows} x {grid.ncols} cells, {int(counts.sum())} with data, mean {mean:.10g}")
             for count, start, end in zip(counts, bins, bins[1:]):
                 print(f"  {start:12.6g} .. {end:<12.6g} {count}")
