@@ -13,6 +13,9 @@ namespace gridsnip::detail {
 class TCellPlacer {
   public:
     virtual void Place(std::int64_t cell, const double* values, std::int64_t count) = 0;
+    // About the bytes Begin has for a grid of `columns` x `rows` cells (a
+    // bound for deciding before any of it is had, not an exact count).
+    virtual double Bytes(std::int64_t columns, std::int64_t rows) const = 0;
 
   protected:
     ~TCellPlacer() = default;

@@ -38,6 +38,9 @@ class TCellsSink : public TWindowSink, private TCellPlacer {
 
   private:
     void Place(std::int64_t cell, const double* values, std::int64_t count) override;
+    double Bytes(std::int64_t columns, std::int64_t rows) const override {
+        return 8.0 * static_cast<double>(columns) * static_cast<double>(rows);
+    }
     void Reserve(std::int64_t capacity);
 
     double* MbrPtrInto = nullptr;  // where the window's cells go

@@ -39,6 +39,11 @@ class TRowsSink : public TWindowSink, private TCellPlacer {
   private:
     // A run of cells into its rows, each row filled from its front.
     void Place(std::int64_t cell, const double* values, std::int64_t count) override;
+    // A row costs its cells and a vector with the allocator's header.
+    double Bytes(std::int64_t columns, std::int64_t rows) const override {
+        return static_cast<double>(rows) *
+               (8.0 * static_cast<double>(columns) + sizeof(std::vector<double>) + 32.0);
+    }
 
     bool MbrBoolWhole;
     TARCGISScanner::THeader MbrHeader;

@@ -22,13 +22,17 @@ namespace {
 // A band's text at most: its values (a cell takes two bytes at least) fill
 // 2 MiB of doubles at most.
 constexpr std::uint64_t kBandText = std::uint64_t{512} << 10;
-// What a band's edge is looked for in: a token rarely runs past it.
+// A band's start is looked for in pieces from this size, each twice the one
+// before up to kMostEdgePiece: a token rarely runs far, and a band inside a
+// long token still reads it in a few large pieces.
 constexpr std::size_t kEdgePiece = 256;
+constexpr std::size_t kMostEdgePiece = std::size_t{64} << 10;
 
-// The cut of the body into bands. Band k owns the tokens that start in
-// [Edge(k), Edge(k + 1)), where Edge(k) is the first white space at or after
-// the band's nominal start: so a token that runs over a nominal start is its
-// first band's, and the bands meet at white space as TBodyCheck's chunks do.
+// The cut of the body into bands of nominal bytes. Band k owns the tokens
+// whose first byte lies in its nominal bytes [Nominal(k), Nominal(k + 1)):
+// it starts at the first white space at or after the byte before them (a
+// token that began earlier is an earlier band's) and ends with its last
+// token, which may run past them. A band that one token covers is empty.
 struct TCut {
     std::uint64_t MbrBody = 0, MbrSize = 0;
     std::uint64_t MbrBand = 0;  // nominal bytes a band
@@ -60,7 +64,8 @@ class TLoadWorker : public TBandScheduler::TWorker {
           // Tokens that start in a band: at most one every two bytes of its
           // nominal text, and one at its end.
           MbrLngRoom(static_cast<std::int64_t>(cut.MbrBand / 2 + 2)),
-          MbrPtrValues(new double[static_cast<std::size_t>(MbrLngRoom)]) {}
+          MbrPtrValues(new double[static_cast<std::size_t>(MbrLngRoom)]),
+          MbrEdge(new char[kMostEdgePiece]) {}
 
     void Band(std::int64_t band, TBandOrder& order) override {
         MbrBoolHanded = false;
@@ -87,6 +92,9 @@ class TLoadWorker : public TBandScheduler::TWorker {
                 std::rethrow_exception(failure);
             }
             if (MbrSizeBad > 0) {
+                // A file changed while it was read gives its read message,
+                // never a message about text that was never checked.
+                MbrInput.CheckUnchanged();
                 TARCGISScanner::ValueError(MbrStrBad, MbrStrBad + MbrSizeBad, before + parsed,
                                            MbrColumns);
             }
@@ -114,23 +122,33 @@ class TLoadWorker : public TBandScheduler::TWorker {
     bool Repeatable() const override { return !MbrBoolHanded; }
 
   private:
-    // The first white space in [from, limit), or `limit` where there is none
-    // (the end of the input counts as white space).
+    // The first white space in [from, limit), or `limit` where there is none.
     std::uint64_t SpaceFrom(std::uint64_t from, std::uint64_t limit) {
-        while (from < limit) {
+        for (std::size_t piece = kEdgePiece; from < limit;
+             piece = std::min(2 * piece, kMostEdgePiece)) {
             const auto want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof MbrEdge, limit - from));
-            const std::size_t n = MbrInput.ReadAt(MbrEdge, want, from);
+                static_cast<std::size_t>(std::min<std::uint64_t>(piece, limit - from));
+            const std::size_t n = MbrInput.ReadAt(MbrEdge.get(), want, from);
             if (n == 0) {
                 MbrInput.FailRead();  // shorter than it was at the start
             }
-            const char* space = TTextKernels::FindSpace(MbrEdge, MbrEdge + n);
-            if (space != MbrEdge + n) {
-                return from + static_cast<std::uint64_t>(space - MbrEdge);
+            const char* space = TTextKernels::FindSpace(MbrEdge.get(), MbrEdge.get() + n);
+            if (space != MbrEdge.get() + n) {
+                return from + static_cast<std::uint64_t>(space - MbrEdge.get());
             }
             from += n;
         }
         return limit;
+    }
+
+    // The file is found unchanged every MiB a worker reads, over its bands, so
+    // that a file rewritten while it is read stops the load early.
+    void Count(std::uint64_t bytes) {
+        MbrUnchecked += bytes;
+        if (MbrUnchecked >= TInput::kBlock) {
+            MbrUnchecked = 0;
+            MbrInput.CheckUnchanged();
+        }
     }
 
     // Checks and parses the band's tokens into the worker's block, up to the
@@ -140,17 +158,28 @@ class TLoadWorker : public TBandScheduler::TWorker {
         MbrSizeBad = 0;
         const std::uint64_t nominal = MbrCut.Nominal(band);
         const std::uint64_t next = MbrCut.Nominal(band + 1);
-        const std::uint64_t from = band == 0 ? nominal : SpaceFrom(nominal, next);
-        if (from == next && band != 0) {
-            return 0;  // inside a token that an earlier band owns
+        const std::uint64_t from = band == 0 ? nominal : SpaceFrom(nominal - 1, next);
+        Count(from - (band == 0 ? nominal : nominal - 1));
+        if (from == next) {
+            return 0;  // one token covers the band: an earlier band's
         }
-        const std::uint64_t to =
-            band + 1 == MbrCut.MbrLngBands ? MbrCut.MbrSize : SpaceFrom(next, MbrCut.MbrSize);
-        MbrReader.RestartAt(MbrInput, from, to, TInput::kBlock);
+        // The band's last token ends at the first white space at or after its
+        // last nominal byte (the last band's at the end of the body). The band
+        // is read as it is needed, so that a read past its end comes only for
+        // a token that runs over it, after every token before it.
+        const bool last = band + 1 == MbrCut.MbrLngBands;
+        const std::uint64_t edge = next - 1 - from;  // that byte, from `from`
+        MbrReader.RestartAt(MbrInput, from, MbrCut.MbrSize, static_cast<std::size_t>(next - from));
         double* into = MbrPtrValues.get();
         const char* p;
         const char* safe;
-        while (MbrReader.Whole(p, safe)) {
+        bool ended = false;
+        while (!ended && MbrReader.Whole(p, safe)) {
+            const std::uint64_t at = MbrReader.Offset();
+            if (!last && at + static_cast<std::uint64_t>(safe - p) > edge) {
+                safe = TTextKernels::FindSpace(p + (edge - at), safe);
+                ended = true;
+            }
             while (p != safe) {
                 std::int64_t left = MbrLngRoom - MbrLngParsed;
                 if (left == 0) {
@@ -171,6 +200,7 @@ class TLoadWorker : public TBandScheduler::TWorker {
             }
             MbrReader.Consume(p);
         }
+        Count(MbrReader.Offset());
         return MbrLngParsed;
     }
 
@@ -185,9 +215,10 @@ class TLoadWorker : public TBandScheduler::TWorker {
     std::unique_ptr<double[]> MbrPtrValues;
     std::int64_t MbrLngParsed = 0;
     char MbrStrBad[TARCGISScanner::kShownToken];
-    std::size_t MbrSizeBad = 0;  // 0: no bad token (a token has a byte at least)
-    char MbrEdge[kEdgePiece];
-    bool MbrBoolHanded = false;  // some of the band is placed: it cannot be done again
+    std::size_t MbrSizeBad = 0;       // 0: no bad token (a token has a byte at least)
+    std::unique_ptr<char[]> MbrEdge;  // kMostEdgePiece bytes
+    std::uint64_t MbrUnchecked = 0;   // bytes read since the file was last found unchanged
+    bool MbrBoolHanded = false;       // some of the band is placed: it cannot be done again
 };
 
 }  // namespace
@@ -198,7 +229,11 @@ bool TWholeLoad::Read(TInput& input, const TARCGISScanner::THeader& header, std:
     const std::uint64_t size = input.Size();
     const std::uint64_t length = size > body ? size - body : 0;
     const std::int64_t cells = std::int64_t{header.MbrLngColumns} * header.MbrLngRows;
-    if (placer == nullptr || static_cast<std::uint64_t>(cells) > (length + 1) / 2) {
+    // The sink's block before the body is read only where the body could
+    // hold it: at most four times its bytes (for one block of doubles, two
+    // bytes a cell, which a cell and its white space take at least).
+    if (placer == nullptr || !(placer->Bytes(header.MbrLngColumns, header.MbrLngRows) <=
+                               4.0 * static_cast<double>(length + 1))) {
         return false;
     }
     const unsigned threads = TBodyCheck::Threads(options.MbrIntThreads, length);
@@ -237,10 +272,10 @@ bool TWholeLoad::Read(TInput& input, const TARCGISScanner::THeader& header, std:
                                 return make();
                             });
     }
+    input.CheckUnchanged();
     if (count.MbrLngBefore < cells) {
         TARCGISScanner::EndOfFile();
     }
-    input.CheckUnchanged();
     sink.Finish();
     return true;
 }

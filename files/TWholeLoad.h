@@ -26,13 +26,15 @@ class TWholeLoad {
     // after `header`, into `sink` (Begin with the whole grid, the values
     // placed, Finish), on the threads the options give (TBodyCheck::Threads).
     // Returns false, having read nothing of the body, where the two-pass read
-    // must do it: the sink places no cells, the body is too short for the
-    // cells the header claims (two bytes a cell at least: the block would be
+    // must do it: the sink places no cells, the sink's block for the cells
+    // the header claims would be more than four times the body's bytes (a
+    // block of doubles: more cells than two bytes each; the block would be
     // had from a claim alone), or one thread's buffers or the sink's block
     // cannot be had (the sink's Begin then threw std::bad_alloc and keeps
-    // nothing; it is begun again). Memory: besides the block,
-    // 3 MiB a thread (its reader and its band's values). Throws what the
-    // two-pass read throws, and what the sink throws.
+    // nothing; it is begun again). Memory: besides the block, about 3 MiB a
+    // thread (its reader, its band's values and 64 KiB to find a band's
+    // start). Throws what the two-pass read throws, and what the sink
+    // throws.
     static bool Read(TInput& input, const TARCGISScanner::THeader& header, std::uint64_t body,
                      TWindowSink& sink, const TReadOptions& options);
 };

@@ -1,6 +1,8 @@
 // TWholeLoad: a whole grid read in one pass, in bands cut anywhere, equals the load of a stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -51,9 +53,10 @@ std::string StreamLoad(const std::string& text) {
     }
 }
 
-// TWholeLoad::Read of `text` into a sink; `taken` says whether it read the
-// body (it did not leave the grid to the two-pass read; a throw comes only
-// from a body it reads).
+// TWholeLoad::Read of `text` into a sink: what `show` makes of the sink, or
+// "left" where it left the grid to the two-pass read, or the message;
+// `taken` says whether it read the body (a throw comes only from a body it
+// reads).
 template <typename Sink, typename Show>
 std::string OnePass(const std::string& text, unsigned threads, std::size_t piece, bool& taken,
                     Sink& sink, Show show) {
@@ -66,65 +69,224 @@ std::string OnePass(const std::string& text, unsigned threads, std::size_t piece
         options.MbrIntThreads = threads;
         taken = true;
         taken = TWholeLoad::Read(input, header, buffer.Taken(), sink, options);
-        return show();
+        return taken ? show() : "left";
     } catch (const TGridError& error) {
         return std::string("error: ") + error.what();
     }
 }
 
+// A regular file in memory that goes wrong: a read that covers byte
+// `MbrFailAt` fails, and a read at or after `MbrSwitchAt` finds the text
+// rewritten (`MbrAfter`, of the same size), which CheckUnchanged then sees.
+class TFaultyFile : public TInput {
+  public:
+    TFaultyFile(std::string text, std::size_t piece)
+        : MbrStrText(std::move(text)), MbrSizePiece(piece) {}
+
+    std::string MbrAfter;
+    std::uint64_t MbrFailAt = ~std::uint64_t{0}, MbrSwitchAt = ~std::uint64_t{0};
+    mutable std::atomic<int> MbrIntChecks{0};
+
+    std::size_t Read(char* to, std::size_t size) override {
+        const std::size_t n = ReadAt(to, size, MbrSizeAt);
+        MbrSizeAt += n;
+        return n;
+    }
+    bool Positional() const override { return true; }
+    std::uint64_t Size() const override { return MbrStrText.size(); }
+    std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override {
+        if (offset >= MbrStrText.size()) {
+            return 0;
+        }
+        const std::size_t n = std::min({size, MbrSizePiece, MbrStrText.size() - offset});
+        if (offset <= MbrFailAt && MbrFailAt < offset + n) {
+            FailRead();
+        }
+        if (offset >= MbrSwitchAt && !MbrAfter.empty()) {
+            MbrBoolSwitched = true;
+        }
+        std::memcpy(to, (MbrBoolSwitched ? MbrAfter : MbrStrText).data() + offset, n);
+        return n;
+    }
+    void CheckUnchanged() const override {
+        ++MbrIntChecks;
+        if (MbrBoolSwitched) {
+            FailRead();
+        }
+    }
+    bool Identity(TFileId&) const override { return false; }
+    [[noreturn]] void FailRead() const override { throw TGridError("Unable to read file F"); }
+
+  private:
+    std::string MbrStrText;
+    std::size_t MbrSizePiece, MbrSizeAt = 0;
+    mutable std::atomic<bool> MbrBoolSwitched{false};
+};
+
+// TWholeLoad::Read of `input` into a block of cells: "ok", "left" (to the
+// two-pass read) or the message.
+std::string LoadOf(TInput& input, unsigned threads) {
+    try {
+        TInputStreamBuf buffer(input);
+        const TGridFile::THeader header = TGridFile::ReadHeader(buffer);
+        TCellsSink sink;
+        TReadOptions options;
+        options.MbrIntThreads = threads;
+        return TWholeLoad::Read(input, header, buffer.Taken(), sink, options) ? "ok" : "left";
+    } catch (const TGridError& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+// A grid of `columns` x 1000 cells "1".
+std::string OnesGrid(std::int64_t columns) {
+    std::string text = "ncols " + std::to_string(columns) +
+                       "\nnrows 1000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+    for (std::int64_t k = 0; k < columns * 1000; ++k) {
+        text += "1 ";
+    }
+    return text;
+}
+
 }  // namespace
 
+// Regression: a file rewritten while it was loaded gave a message about the
+// new text (a bad value, or the end of the file) that was never checked, and
+// was found changed only before and after the body. It is now found changed
+// every MiB a thread reads, and before a bad value or the end of the file is
+// reported: the read message, never the new text's.
+TEST(TWholeLoad, AFileChangedWhileReadGivesTheReadMessage) {
+    const std::string text = OnesGrid(2000);  // a body of 4 MB
+    const std::size_t at = text.size() - 600000;
+    for (const bool bad : {true, false}) {
+        std::string after = text;
+        if (bad) {
+            after[at] = 'x';
+        } else {
+            std::fill(after.begin() + static_cast<std::ptrdiff_t>(at), after.end(), ' ');
+        }
+        for (const unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(std::string(bad ? "a bad value" : "fewer values") + ", " +
+                         std::to_string(threads) + " threads");
+            TFaultyFile same(text, 1 << 20);
+            EXPECT_EQ(LoadOf(same, threads), "ok");
+            EXPECT_GE(same.MbrIntChecks.load(), 4);  // every MiB of the body
+            TFaultyFile changed(text, 1 << 20);
+            changed.MbrAfter = after;
+            changed.MbrSwitchAt = 1 << 20;
+            EXPECT_EQ(LoadOf(changed, threads), "error: Unable to read file F");
+        }
+    }
+}
+
+// A read that fails is met where a sequential reader would first need the
+// bytes (here read one at a time): after a bad value before it, the value's
+// message; after the last expected value, nothing.
+TEST(TWholeLoad, AReadErrorIsMetInFileOrder) {
+    const struct {
+        std::string MbrStrBody;
+        std::string MbrStrOutcome;
+    } cases[] = {
+        {"1 2 3 4 x 6 " + std::string(40, '7') + " 8 9\n",
+         "error: File format error: value 'x' at column 1, row 1 is not a number in "
+         "TARCGISFileTools::LoadARCGISFile"},
+        {"1 2 3 4 5 6 " + std::string(40, '7') + " 8 9\n", "ok"},
+        {"1 2 3 4 5 " + std::string(40, '7') + " 8 9\n", "error: Unable to read file F"},
+    };
+    for (const auto& c : cases) {
+        for (unsigned threads = 1; threads <= 4; ++threads) {
+            TFaultyFile input(kHeader + c.MbrStrBody, 1);
+            input.MbrFailAt = kHeader.size() + 12 + 20;  // inside the long token
+            EXPECT_EQ(LoadOf(input, threads), c.MbrStrOutcome) << c.MbrStrBody << threads;
+        }
+    }
+}
+
+// Regression: a grid of narrow rows had a row of its map (a vector and the
+// allocator's header, about 56 bytes) for every cell the header claimed
+// before a body of blanks was read: 28 times the file's size before "Unexpected
+// end of file". Such a map is now had in one pass only where it is at most
+// four times the body's size; a block of doubles at two bytes a cell.
+TEST(TWholeLoad, AMapIsHadBeforeTheBodyOnlyWhereTheBodyHoldsIt) {
+    const std::string blanks(800000, ' ');
+    const std::string narrow =
+        "ncols 1\nnrows 100000\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n" +
+        blanks;
+    bool taken = true;
+    TRowsSink rows(true);
+    EXPECT_EQ(OnePass(narrow, 2, 4096, taken, rows, [] { return std::string("read"); }), "left");
+    EXPECT_FALSE(taken);
+    TCellsSink cells;
+    EXPECT_EQ(OnePass(narrow, 2, 4096, taken, cells, [] { return std::string("read"); }),
+              "error: Unexpected end of file found in TARCGISFileTools::LoadARCGISFile");
+    EXPECT_TRUE(taken);
+}
+
 // Bands are cut every few bytes (four a thread), so that tokens and runs of
-// white space longer than a band run over many cuts; whatever the cut, the
-// threads and the sizes of the reads, the values and the message are the
-// stream load's. Values after the last expected one are never judged.
+// white space longer than a band run over many cuts, and rows over several
+// bands; whatever the cut, the threads and the sizes of the reads, the values
+// and the message are the stream load's. Values after the last expected one
+// are never judged. A block of cells takes every such grid in one pass; a
+// map's rows take the grids whose text is long enough to hold them.
 TEST(TWholeLoad, BandsCutAnywhereGiveTheStreamLoad) {
     const std::string longValue = "1." + std::string(300, '0') + "1";
     const std::string blanks(100, ' ');
+    std::string wide =
+        "ncols 7\nnrows 5\nxllcorner 0\nyllcorner 0\ncellsize 1\nNODATA_value -9999\n";
+    for (int k = 0; k < 35; ++k) {
+        wide += std::to_string(1000 + 37 * k) + ".625" + (k % 7 == 6 ? "\n" : " ");
+    }
     const struct {
         const char* MbrStrName;
-        std::string MbrStrBody;
+        std::string MbrStrText;
+        int MbrIntColumns, MbrIntRows;
+        bool MbrBoolRows;  // the map's rows are had in one pass too
     } cases[] = {
-        {"plain", "1 2 3\n4 5 6\n"},
-        {"a token longer than every band", "1 " + longValue + " 3\n4 5 " + longValue + "\n"},
-        {"white space longer than every band", blanks + "1 2\n" + blanks + "3 4 5 6" + blanks},
-        {"a bad value, then more", "1 2 3\n4 x5 6 7 8 9\n"},
-        {"a long bad value", "1 2 3\n" + longValue + "x 5 6\n"},
-        {"junk after the last value", "1 2 3\n4 5 6 junk\n" + longValue + "x"},
-        {"values after the last one", "1 2 3\n4 5 6\n7 8 9 10 11 12\n"},
-        {"too few values", "1.25 2.25 3.25 4.25 5.25\n"},
-        {"no line end", "-0 1e3 .5 5. -1.5e-3 6"},
+        {"plain", kHeader + "1 2 3\n4 5 6\n", 3, 2, false},
+        {"rows over several bands", wide, 7, 5, true},
+        {"a token longer than every band",
+         kHeader + "1 " + longValue + " 3\n4 5 " + longValue + "\n", 3, 2, true},
+        {"white space longer than every band",
+         kHeader + blanks + "1 2\n" + blanks + "3 4 5 6" + blanks, 3, 2, true},
+        {"a bad value, then more", kHeader + "1 2 3\n4 x5 6 7 8 9\n", 3, 2, false},
+        {"a long bad value", kHeader + "1 2 3\n" + longValue + "x 5 6\n", 3, 2, true},
+        {"junk after the last value", kHeader + "1 2 3\n4 5 6 junk\n" + longValue + "x", 3, 2,
+         true},
+        {"values after the last one", kHeader + "1 2 3\n4 5 6\n7 8 9 10 11 12\n", 3, 2, false},
+        {"too few values", kHeader + "1.25 2.25 3.25 4.25 5.25\n", 3, 2, false},
+        {"no line end", kHeader + "-0 1e3 .5 5. -1.5e-3 6", 3, 2, false},
     };
     for (const auto& c : cases) {
-        const std::string text = kHeader + c.MbrStrBody;
-        const std::string expected = StreamLoad(text);
+        const std::string expected = StreamLoad(c.MbrStrText);
         for (unsigned threads = 1; threads <= 4; ++threads) {
             for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
                 SCOPED_TRACE(std::string(c.MbrStrName) + ", " + std::to_string(threads) +
                              " threads, reads of " + std::to_string(piece));
                 bool taken = false;
                 TRowsSink rows(true);
-                EXPECT_EQ(
-                    OnePass(text, threads, piece, taken, rows,
-                            [&] {
-                                std::string bits;
-                                for (const std::vector<double>& row : rows.MbrMap->MbrVecValues) {
-                                    bits +=
-                                        Bits(row.data(), static_cast<std::int64_t>(row.size())) +
-                                        "| ";
-                                }
-                                return bits;
-                            }),
-                    expected);
-                EXPECT_TRUE(taken);
+                const std::string byRows = OnePass(c.MbrStrText, threads, piece, taken, rows, [&] {
+                    std::string bits;
+                    for (const std::vector<double>& row : rows.MbrMap->MbrVecValues) {
+                        bits += Bits(row.data(), static_cast<std::int64_t>(row.size())) + "| ";
+                    }
+                    return bits;
+                });
+                EXPECT_EQ(byRows, taken ? expected : "left");
+                EXPECT_TRUE(taken || !c.MbrBoolRows);
                 TCellsSink cells;
-                EXPECT_EQ(OnePass(text, threads, piece, taken, cells,
+                EXPECT_EQ(OnePass(c.MbrStrText, threads, piece, taken, cells,
                                   [&] {
                                       const std::unique_ptr<double[]> values = cells.Release();
-                                      return Bits(values.get(), 3) + "| " +
-                                             Bits(values.get() + 3, 3) + "| ";
+                                      std::string bits;
+                                      for (int r = 0; r < c.MbrIntRows; ++r) {
+                                          bits += Bits(values.get() + r * c.MbrIntColumns,
+                                                       c.MbrIntColumns) +
+                                                  "| ";
+                                      }
+                                      return bits;
                                   }),
                           expected);
+                EXPECT_TRUE(taken);
             }
         }
     }
@@ -162,10 +324,9 @@ TEST(TWholeLoad, LeavesToTheTwoPassReadWhatItCannotHold) {
         "1 2 3 4 5 6 7 8 9\n";
     bool taken = true;
     TCellsSink cells;
-    EXPECT_EQ(OnePass(claim, 2, 4096, taken, cells,
-                      [&] { return std::string(cells.Release() ? "block" : "no block"); }),
-              "no block");
+    EXPECT_EQ(OnePass(claim, 2, 4096, taken, cells, [] { return std::string("read"); }), "left");
     EXPECT_FALSE(taken);
+    EXPECT_FALSE(cells.Release());
     TMemoryInput input(claim, 4096, true);
     TARCGISReader::TOptions options;
     options.MbrIntThreads = 2;
