@@ -89,8 +89,13 @@ void ParsePlainTokens(benchmark::State& state) {
         if (state.range(0) == 0) {
             text += std::to_string(random() % 10000) + "." + std::to_string(random() % 100);
         } else if (state.range(0) == 2) {
-            text += std::to_string(random() % 9 + 1) + "." + std::to_string(random() % 100000) +
-                    "e" + std::to_string(static_cast<int>(random() % 31) - 15);
+            // Appended piece by piece (GCC 12 warns wrongly of an overlap in a
+            // chain of temporaries).
+            text += std::to_string(random() % 9 + 1);
+            text += '.';
+            text += std::to_string(random() % 100000);
+            text += 'e';
+            text += std::to_string(static_cast<int>(random() % 31) - 15);
         } else {
             const int digits = 8 + static_cast<int>(random() % 9);
             std::string token = std::to_string(random() % 9 + 1);
