@@ -37,9 +37,10 @@ class GRIDSNIP_EXPORT TARCGISFileTools {
     // the body, and places their values in the map once the bands before
     // them have counted theirs; every thread is joined before the call
     // returns, also when it throws. The map is had before the body is read
-    // only where the body has the bytes for every cell the header claims (two
-    // a cell); else, or where the memory for one pass cannot be had, the body
-    // is first checked, then parsed. Anything else (a FIFO, /dev/stdin) is
+    // only where it is at most four times the body's size (its cells and a
+    // few dozen bytes a row), so that a header's claim alone has no more;
+    // else, or where the memory for one pass cannot be had, the body is first
+    // checked, then parsed. Anything else (a FIFO, /dev/stdin) is
     // read once, in order. Memory: the map, and 3 MiB of buffers a thread (1
     // MiB a thread and at most 1 MiB of notes when checked first); a single
     // token of n bytes takes up to about 3 n bytes while it is judged. Throws
