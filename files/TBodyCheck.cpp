@@ -42,26 +42,6 @@ struct TChunk {
     std::exception_ptr MbrError;
 };
 
-// The first white space at or after `offset`, or the end of the input.
-std::uint64_t SpaceFrom(const TInput& input, std::uint64_t offset) {
-    std::vector<char> block(1 << 16);
-    const std::uint64_t size = input.Size();
-    while (offset < size) {
-        const std::size_t n = input.ReadAt(
-            block.data(),
-            static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - offset)), offset);
-        if (n == 0) {
-            input.FailRead();  // shorter than it was a moment ago
-        }
-        const char* space = TTextKernels::FindSpace(block.data(), block.data() + n);
-        if (space != block.data() + n) {
-            return offset + static_cast<std::uint64_t>(space - block.data());
-        }
-        offset += n;
-    }
-    return size;
-}
-
 // One thread of the check: its reader, had before the thread starts.
 class TCheckWorker : public TBandScheduler::TWorker {
   public:
@@ -133,6 +113,24 @@ class TCheckWorker : public TBandScheduler::TWorker {
 
 }  // namespace
 
+std::uint64_t TBodyCheck::SpaceFrom(const TInput& input, std::uint64_t from, std::uint64_t limit,
+                                    char* buffer, std::size_t size) {
+    for (std::size_t piece = std::min<std::size_t>(256, size); from < limit;
+         piece = std::min(2 * piece, size)) {
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, limit - from));
+        const std::size_t n = input.ReadAt(buffer, want, from);
+        if (n == 0) {
+            input.FailRead();  // shorter than it was a moment ago
+        }
+        const char* space = TTextKernels::FindSpace(buffer, buffer + n);
+        if (space != buffer + n) {
+            return from + static_cast<std::uint64_t>(space - buffer);
+        }
+        from += n;
+    }
+    return limit;
+}
+
 std::uint64_t TBodyCheck::Spacing(std::uint64_t length, std::uint64_t most, std::uint64_t least) {
     return std::max<std::uint64_t>(least, (length + most - 1) / most);
 }
@@ -151,11 +149,13 @@ std::vector<TNote> TBodyCheck::Check(const TInput& input, std::uint64_t body,
     const std::uint64_t parts = Threads(threads, length);
     std::vector<TChunk> chunks(parts);
     // Chunks meet at white space, so that no token is cut in two.
+    std::vector<char> edge(std::size_t{1} << 16);
     std::uint64_t from = body;
     for (std::uint64_t k = 0; k < parts; ++k) {
         chunks[k].MbrFrom = from;
         from = k + 1 == parts ? size
-                              : std::max(from, SpaceFrom(input, body + length / parts * (k + 1)));
+                              : std::max(from, SpaceFrom(input, body + length / parts * (k + 1),
+                                                         size, edge.data(), edge.size()));
         chunks[k].MbrTo = from;
     }
     if (spacing == 0) {

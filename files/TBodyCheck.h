@@ -46,6 +46,14 @@ class TBodyCheck {
 
     // The threads Check would use for a body of `length` bytes.
     static unsigned Threads(unsigned threads, std::uint64_t length);
+
+    // The first white space in [from, limit) of `input` (positional), or
+    // `limit` where there is none, read into `buffer` (`size` bytes) in
+    // pieces from 256 bytes, each twice the one before: a token rarely runs
+    // far, and a long one is still read in large pieces. Throws the input's
+    // read message for an input found shorter than `limit`.
+    static std::uint64_t SpaceFrom(const TInput& input, std::uint64_t from, std::uint64_t limit,
+                                   char* buffer, std::size_t size);
 };
 
 }  // namespace gridsnip::detail

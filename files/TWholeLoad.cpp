@@ -22,10 +22,8 @@ namespace {
 // A band's text at most: its values (a cell takes two bytes at least) fill
 // 2 MiB of doubles at most.
 constexpr std::uint64_t kBandText = std::uint64_t{512} << 10;
-// A band's start is looked for in pieces from this size, each twice the one
-// before up to kMostEdgePiece: a token rarely runs far, and a band inside a
-// long token still reads it in a few large pieces.
-constexpr std::size_t kEdgePiece = 256;
+// A band's start is looked for in pieces of up to this size (TBodyCheck::
+// SpaceFrom), so that a band inside a long token reads it in a few pieces.
 constexpr std::size_t kMostEdgePiece = std::size_t{64} << 10;
 
 // The cut of the body into bands of nominal bytes. Band k owns the tokens
@@ -122,25 +120,6 @@ class TLoadWorker : public TBandScheduler::TWorker {
     bool Repeatable() const override { return !MbrBoolHanded; }
 
   private:
-    // The first white space in [from, limit), or `limit` where there is none.
-    std::uint64_t SpaceFrom(std::uint64_t from, std::uint64_t limit) {
-        for (std::size_t piece = kEdgePiece; from < limit;
-             piece = std::min(2 * piece, kMostEdgePiece)) {
-            const auto want =
-                static_cast<std::size_t>(std::min<std::uint64_t>(piece, limit - from));
-            const std::size_t n = MbrInput.ReadAt(MbrEdge.get(), want, from);
-            if (n == 0) {
-                MbrInput.FailRead();  // shorter than it was at the start
-            }
-            const char* space = TTextKernels::FindSpace(MbrEdge.get(), MbrEdge.get() + n);
-            if (space != MbrEdge.get() + n) {
-                return from + static_cast<std::uint64_t>(space - MbrEdge.get());
-            }
-            from += n;
-        }
-        return limit;
-    }
-
     // The file is found unchanged every MiB a worker reads, over its bands, so
     // that a file rewritten while it is read stops the load early.
     void Count(std::uint64_t bytes) {
@@ -158,7 +137,9 @@ class TLoadWorker : public TBandScheduler::TWorker {
         MbrSizeBad = 0;
         const std::uint64_t nominal = MbrCut.Nominal(band);
         const std::uint64_t next = MbrCut.Nominal(band + 1);
-        const std::uint64_t from = band == 0 ? nominal : SpaceFrom(nominal - 1, next);
+        const std::uint64_t from = band == 0 ? nominal
+                                             : TBodyCheck::SpaceFrom(MbrInput, nominal - 1, next,
+                                                                     MbrEdge.get(), kMostEdgePiece);
         Count(from - (band == 0 ? nominal : nominal - 1));
         if (from == next) {
             return 0;  // one token covers the band: an earlier band's
