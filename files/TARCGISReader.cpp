@@ -59,12 +59,6 @@ struct TCorners {
     }
 };
 
-void BetweenPhases(const TARCGISReader::TOptions& options) {
-    if (options.MbrBetweenPhases) {
-        options.MbrBetweenPhases();
-    }
-}
-
 void WindowPositional(TInput& input, std::uint64_t body, const THeader& header,
                       const double (&corners)[4], bool lookUp, TWindowSink& sink,
                       const TARCGISReader::TOptions& options) {
@@ -76,7 +70,7 @@ void WindowPositional(TInput& input, std::uint64_t body, const THeader& header,
     if (!window.Inside()) {
         OutOfRange();
     }
-    BetweenPhases(options);
+    options.BetweenPhases();
     file.Read(window, sink, options);
 }
 
@@ -180,7 +174,7 @@ void ReadWholeInto(TInput& input, TWindowSink& sink, const TARCGISReader::TOptio
         return;
     }
     const TGridFile file(input, header, buffer.Taken(), options, kReadOnceNotes, kReadOnceSpacing);
-    BetweenPhases(options);
+    options.BetweenPhases();
     file.Read(TGridWindow::Cells(header, 0, 0, header.MbrLngColumns, header.MbrLngRows), sink,
               options);
 }

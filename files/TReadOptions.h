@@ -20,6 +20,12 @@ struct TReadOptions {
     // Called between the two phases, or before the body of a whole grid read
     // in one pass (tests change the file there).
     std::function<void()> MbrBetweenPhases;
+    // Calls MbrBetweenPhases where it is given.
+    void BetweenPhases() const {
+        if (MbrBetweenPhases) {
+            MbrBetweenPhases();
+        }
+    }
     // When given, looked at before every read from the input, by every
     // thread: once it is set the read stops with TReadCancelled, every thread
     // joined (a host stops a long read this way, on Ctrl-C).

@@ -240,9 +240,7 @@ bool TWholeLoad::Read(TInput& input, const TARCGISScanner::THeader& header, std:
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (options.MbrBetweenPhases) {
-        options.MbrBetweenPhases();
-    }
+    options.BetweenPhases();
     input.CheckUnchanged();
     if (cut.MbrLngBands > 0) {
         TBandScheduler::Run(cut.MbrLngBands, threads,

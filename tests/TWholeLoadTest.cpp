@@ -78,34 +78,25 @@ std::string OnePass(const std::string& text, unsigned threads, std::size_t piece
 // A regular file in memory that goes wrong: a read that covers byte
 // `MbrFailAt` fails, and a read at or after `MbrSwitchAt` finds the text
 // rewritten (`MbrAfter`, of the same size), which CheckUnchanged then sees.
-class TFaultyFile : public TInput {
+class TFaultyFile : public TMemoryInput {
   public:
-    TFaultyFile(std::string text, std::size_t piece)
-        : MbrStrText(std::move(text)), MbrSizePiece(piece) {}
+    TFaultyFile(std::string text, std::size_t piece) : TMemoryInput(std::move(text), piece, true) {}
 
     std::string MbrAfter;
     std::uint64_t MbrFailAt = ~std::uint64_t{0}, MbrSwitchAt = ~std::uint64_t{0};
     mutable std::atomic<int> MbrIntChecks{0};
 
-    std::size_t Read(char* to, std::size_t size) override {
-        const std::size_t n = ReadAt(to, size, MbrSizeAt);
-        MbrSizeAt += n;
-        return n;
-    }
-    bool Positional() const override { return true; }
-    std::uint64_t Size() const override { return MbrStrText.size(); }
     std::size_t ReadAt(char* to, std::size_t size, std::uint64_t offset) const override {
-        if (offset >= MbrStrText.size()) {
-            return 0;
-        }
-        const std::size_t n = std::min({size, MbrSizePiece, MbrStrText.size() - offset});
-        if (offset <= MbrFailAt && MbrFailAt < offset + n) {
+        const std::size_t n = TMemoryInput::ReadAt(to, size, offset);
+        if (n > 0 && offset <= MbrFailAt && MbrFailAt < offset + n) {
             FailRead();
         }
         if (offset >= MbrSwitchAt && !MbrAfter.empty()) {
             MbrBoolSwitched = true;
         }
-        std::memcpy(to, (MbrBoolSwitched ? MbrAfter : MbrStrText).data() + offset, n);
+        if (MbrBoolSwitched) {
+            std::memcpy(to, MbrAfter.data() + offset, n);
+        }
         return n;
     }
     void CheckUnchanged() const override {
@@ -114,12 +105,9 @@ class TFaultyFile : public TInput {
             FailRead();
         }
     }
-    bool Identity(TFileId&) const override { return false; }
     [[noreturn]] void FailRead() const override { throw TGridError("Unable to read file F"); }
 
   private:
-    std::string MbrStrText;
-    std::size_t MbrSizePiece, MbrSizeAt = 0;
     mutable std::atomic<bool> MbrBoolSwitched{false};
 };
 
